@@ -1,0 +1,2 @@
+/** Application identity. */
+export const NOM_APPLICATION = 'KESTOR Plumora';

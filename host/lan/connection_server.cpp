@@ -1,0 +1,145 @@
+#include "lan/connection_server.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace kestor::lan {
+
+ConnectionServer::ConnectionServer(RequestHandler handler, ServerOptions options)
+    : ConnectionServer(StreamHandler([handler = std::move(handler)](Stream& stream) {
+                         handle_connection(stream, handler);
+                       }),
+                       options) {}
+
+ConnectionServer::ConnectionServer(StreamHandler handler, ServerOptions options)
+    : handler_(std::move(handler)), options_(options) {
+  options_.max_connections = std::max<std::size_t>(options_.max_connections, 1);
+}
+
+ConnectionServer::~ConnectionServer() { stop(); }
+
+Result<std::uint16_t> ConnectionServer::start(std::string_view address, std::uint16_t port) {
+  Result<platform::Listener> listener = platform::Listener::bind(address, port);
+  if (!listener) return Error{"Impossible d'ouvrir le port Wi-Fi local : " + listener.error()};
+  return start(std::move(listener.value()));
+}
+
+Result<std::uint16_t> ConnectionServer::start(platform::Listener listener) {
+  std::lock_guard control(control_mutex_);
+  if (running_) return Error{"Le serveur est déjà démarré."};
+  // A loop told to stop by request_stop() ends within one poll period.
+  if (accept_thread_.joinable()) accept_thread_.join();
+
+  const Result<std::uint16_t> port = listener.local_port();
+  if (!port) return Error{"Adresse locale indisponible : " + port.error()};
+  // Non-blocking, so that a connection that vanishes between poll and accept
+  // cannot stall the loop and hide a stop request.
+  if (const Status configured = listener.set_non_blocking(); !configured) {
+    return Error{"Configuration socket impossible : " + configured.error()};
+  }
+
+  running_ = true;
+  try {
+    accept_thread_ = std::thread(&ConnectionServer::accept_loop, this, std::move(listener));
+  } catch (const std::system_error& error) {
+    running_ = false;
+    return Error{std::string("Démarrage du serveur impossible : ") + error.what()};
+  }
+  return port.value();
+}
+
+void ConnectionServer::request_stop() {
+  running_ = false;
+  // Wakes an accept loop that waits for a free connection slot.
+  { std::lock_guard lock(workers_mutex_); }
+  worker_ended_.notify_all();
+}
+
+void ConnectionServer::stop() {
+  std::lock_guard control(control_mutex_);
+  request_stop();
+  if (accept_thread_.joinable()) accept_thread_.join();
+  {
+    std::unique_lock lock(workers_mutex_);
+    worker_ended_.wait(lock, [this] { return workers_.empty(); });
+  }
+  join_finished();
+}
+
+std::size_t ConnectionServer::active_connections() const {
+  std::lock_guard lock(workers_mutex_);
+  return workers_.size();
+}
+
+void ConnectionServer::accept_loop(platform::Listener listener) {
+  while (running_) {
+    try {
+      join_finished();
+      {
+        std::unique_lock lock(workers_mutex_);
+        if (workers_.size() >= options_.max_connections) {
+          // Full: further clients wait in the listen backlog rather than being
+          // refused, and are taken as soon as a connection thread ends.
+          worker_ended_.wait_for(lock, kAcceptPoll);
+          continue;
+        }
+      }
+      platform::AcceptResult accepted = listener.accept(kAcceptPoll);
+      switch (accepted.kind) {
+        case platform::AcceptResult::Kind::accepted:
+          launch(std::move(*accepted.connection));
+          break;
+        case platform::AcceptResult::Kind::none_waiting:
+          break;
+        case platform::AcceptResult::Kind::failed:
+          // Typically out of descriptors: back off instead of spinning.
+          std::this_thread::sleep_for(kAcceptErrorPause);
+          break;
+      }
+    } catch (...) {
+      std::this_thread::sleep_for(kAcceptErrorPause);
+    }
+  }
+  // The listener closes here: clients still in the backlog are refused.
+}
+
+void ConnectionServer::launch(platform::Connection connection) {
+  std::lock_guard lock(workers_mutex_);
+  const auto self = workers_.emplace(workers_.end());
+  try {
+    // The thread cannot reach its end before *self is assigned: it needs the
+    // lock held here to move itself to finished_.
+    *self = std::thread([this, self, connection = std::move(connection)]() mutable {
+      serve(connection);
+      connection.close();
+      std::lock_guard ended(workers_mutex_);
+      finished_.splice(finished_.end(), workers_, self);
+      worker_ended_.notify_all();
+    });
+  } catch (...) {
+    // No thread could be made: the connection is closed with the lambda.
+    workers_.erase(self);
+  }
+}
+
+void ConnectionServer::serve(platform::Connection& connection) noexcept {
+  try {
+    if (!connection.set_timeouts(options_.io_timeout)) return;
+    handler_(connection);
+  } catch (...) {
+    // Ends this connection only; the server and the other connections go on.
+  }
+}
+
+void ConnectionServer::join_finished() {
+  std::list<std::thread> ended;
+  {
+    std::lock_guard lock(workers_mutex_);
+    ended.splice(ended.end(), finished_);
+  }
+  for (std::thread& thread : ended) thread.join();
+}
+
+}  // namespace kestor::lan

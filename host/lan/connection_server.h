@@ -1,0 +1,81 @@
+#pragma once
+// A small TCP server: one accept-loop thread polling a non-blocking listener,
+// one short-lived thread per connection, a bounded number of them. Used by the
+// LAN sharing server and by the test harness.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "lan/http.h"
+#include "platform/socket.h"
+#include "result.h"
+
+namespace kestor::lan {
+
+inline constexpr std::size_t kMaxConnectionThreads = 64;
+inline constexpr std::chrono::milliseconds kAcceptPoll{30};
+inline constexpr std::chrono::milliseconds kAcceptErrorPause{60};
+
+struct ServerOptions {
+  std::chrono::milliseconds io_timeout = kIoTimeout;     // every read and write
+  std::size_t max_connections = kMaxConnectionThreads;  // simultaneous connection threads
+};
+
+class ConnectionServer {
+ public:
+  // Does the whole work of one connection on its own thread; the stream's
+  // reads and writes are already bounded by the time-out. Use it when the
+  // answer must be written while something is still held (a lock, say).
+  using StreamHandler = std::function<void(Stream&)>;
+
+  // Each connection: read_request, handler, answer (HEAD without body), close.
+  explicit ConnectionServer(RequestHandler handler, ServerOptions options = {});
+  explicit ConnectionServer(StreamHandler handler, ServerOptions options = {});
+  ~ConnectionServer();  // stop()
+
+  ConnectionServer(const ConnectionServer&) = delete;
+  ConnectionServer& operator=(const ConnectionServer&) = delete;
+
+  // Binds, reads back the port, switches to non-blocking and starts the
+  // accept loop. Errors are the French sentence for the failed step followed
+  // by the system's message.
+  Result<std::uint16_t> start(std::string_view address, std::uint16_t port);
+  // Same with a listener the caller has bound (to try several ports, say).
+  Result<std::uint16_t> start(platform::Listener listener);
+
+  // Clears the running flag and returns at once; the accept loop ends at its
+  // next check and closes the listener, connections in progress finish.
+  void request_stop();
+  // request_stop(), then joins the accept loop and every connection thread.
+  void stop();
+
+  bool running() const { return running_.load(); }
+  std::size_t active_connections() const;
+
+ private:
+  void accept_loop(platform::Listener listener);
+  void launch(platform::Connection connection);
+  void serve(platform::Connection& connection) noexcept;
+  void join_finished();
+
+  StreamHandler handler_;
+  ServerOptions options_;
+
+  std::mutex control_mutex_;  // start and stop
+  std::atomic<bool> running_{false};
+  std::thread accept_thread_;
+
+  mutable std::mutex workers_mutex_;
+  std::condition_variable worker_ended_;
+  std::list<std::thread> workers_;   // connection threads still running
+  std::list<std::thread> finished_;  // ended, waiting to be joined
+};
+
+}  // namespace kestor::lan

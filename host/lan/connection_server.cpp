@@ -8,17 +8,18 @@
 namespace kestor::lan {
 
 ConnectionServer::ConnectionServer(RequestHandler handler, ServerOptions options)
-    : ConnectionServer(StreamHandler([handler = std::move(handler)](Stream& stream) {
-                         handle_connection(stream, handler);
-                       }),
-                       options) {}
+    : ConnectionServer(
+          StreamHandler([handler = std::move(handler)](Stream &stream) { handle_connection(stream, handler); }),
+          options) {}
 
 ConnectionServer::ConnectionServer(StreamHandler handler, ServerOptions options)
     : handler_(std::move(handler)), options_(options) {
   options_.max_connections = std::max<std::size_t>(options_.max_connections, 1);
 }
 
-ConnectionServer::~ConnectionServer() { stop(); }
+ConnectionServer::~ConnectionServer() {
+  stop();
+}
 
 Result<std::uint16_t> ConnectionServer::start(std::string_view address, std::uint16_t port) {
   Result<platform::Listener> listener = platform::Listener::bind(address, port);
@@ -43,7 +44,7 @@ Result<std::uint16_t> ConnectionServer::start(platform::Listener listener) {
   running_ = true;
   try {
     accept_thread_ = std::thread(&ConnectionServer::accept_loop, this, std::move(listener));
-  } catch (const std::system_error& error) {
+  } catch (const std::system_error &error) {
     running_ = false;
     return Error{std::string("Démarrage du serveur impossible : ") + error.what()};
   }
@@ -88,15 +89,15 @@ void ConnectionServer::accept_loop(platform::Listener listener) {
       }
       platform::AcceptResult accepted = listener.accept(kAcceptPoll);
       switch (accepted.kind) {
-        case platform::AcceptResult::Kind::accepted:
-          launch(std::move(*accepted.connection));
-          break;
-        case platform::AcceptResult::Kind::none_waiting:
-          break;
-        case platform::AcceptResult::Kind::failed:
-          // Typically out of descriptors: back off instead of spinning.
-          std::this_thread::sleep_for(kAcceptErrorPause);
-          break;
+      case platform::AcceptResult::Kind::accepted:
+        launch(std::move(*accepted.connection));
+        break;
+      case platform::AcceptResult::Kind::none_waiting:
+        break;
+      case platform::AcceptResult::Kind::failed:
+        // Typically out of descriptors: back off instead of spinning.
+        std::this_thread::sleep_for(kAcceptErrorPause);
+        break;
       }
     } catch (...) {
       std::this_thread::sleep_for(kAcceptErrorPause);
@@ -124,7 +125,7 @@ void ConnectionServer::launch(platform::Connection connection) {
   }
 }
 
-void ConnectionServer::serve(platform::Connection& connection) noexcept {
+void ConnectionServer::serve(platform::Connection &connection) noexcept {
   try {
     if (!connection.set_timeouts(options_.io_timeout)) return;
     handler_(connection);
@@ -139,7 +140,8 @@ void ConnectionServer::join_finished() {
     std::lock_guard lock(workers_mutex_);
     ended.splice(ended.end(), finished_);
   }
-  for (std::thread& thread : ended) thread.join();
+  for (std::thread &thread : ended)
+    thread.join();
 }
 
-}  // namespace kestor::lan
+} // namespace kestor::lan

@@ -24,24 +24,24 @@ inline constexpr std::chrono::milliseconds kAcceptPoll{30};
 inline constexpr std::chrono::milliseconds kAcceptErrorPause{60};
 
 struct ServerOptions {
-  std::chrono::milliseconds io_timeout = kIoTimeout;     // every read and write
-  std::size_t max_connections = kMaxConnectionThreads;  // simultaneous connection threads
+  std::chrono::milliseconds io_timeout = kIoTimeout;   // every read and write
+  std::size_t max_connections = kMaxConnectionThreads; // simultaneous connection threads
 };
 
 class ConnectionServer {
- public:
+public:
   // Does the whole work of one connection on its own thread; the stream's
   // reads and writes are already bounded by the time-out. Use it when the
   // answer must be written while something is still held (a lock, say).
-  using StreamHandler = std::function<void(Stream&)>;
+  using StreamHandler = std::function<void(Stream &)>;
 
   // Each connection: read_request, handler, answer (HEAD without body), close.
   explicit ConnectionServer(RequestHandler handler, ServerOptions options = {});
   explicit ConnectionServer(StreamHandler handler, ServerOptions options = {});
-  ~ConnectionServer();  // stop()
+  ~ConnectionServer(); // stop()
 
-  ConnectionServer(const ConnectionServer&) = delete;
-  ConnectionServer& operator=(const ConnectionServer&) = delete;
+  ConnectionServer(const ConnectionServer &) = delete;
+  ConnectionServer &operator=(const ConnectionServer &) = delete;
 
   // Binds, reads back the port, switches to non-blocking and starts the
   // accept loop. Errors are the French sentence for the failed step followed
@@ -59,23 +59,23 @@ class ConnectionServer {
   bool running() const { return running_.load(); }
   std::size_t active_connections() const;
 
- private:
+private:
   void accept_loop(platform::Listener listener);
   void launch(platform::Connection connection);
-  void serve(platform::Connection& connection) noexcept;
+  void serve(platform::Connection &connection) noexcept;
   void join_finished();
 
   StreamHandler handler_;
   ServerOptions options_;
 
-  std::mutex control_mutex_;  // start and stop
+  std::mutex control_mutex_; // start and stop
   std::atomic<bool> running_{false};
   std::thread accept_thread_;
 
   mutable std::mutex workers_mutex_;
   std::condition_variable worker_ended_;
-  std::list<std::thread> workers_;   // connection threads still running
-  std::list<std::thread> finished_;  // ended, waiting to be joined
+  std::list<std::thread> workers_;  // connection threads still running
+  std::list<std::thread> finished_; // ended, waiting to be joined
 };
 
-}  // namespace kestor::lan
+} // namespace kestor::lan

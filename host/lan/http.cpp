@@ -9,20 +9,24 @@ namespace {
 
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kBearerPrefix = "earer ";  // after "B" or "b"
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kBearerPrefix = "earer ";      // after "B" or "b"
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_space(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back()))
+    text.remove_suffix(1);
   return text;
 }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
+  for (char &c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
@@ -30,7 +34,7 @@ std::string ascii_lower(std::string_view text) {
 
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
+  for (char &c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
@@ -40,9 +44,11 @@ std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
+    while (i < line.size() && is_space(line[i]))
+      ++i;
     const std::size_t start = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
+    while (i < line.size() && !is_space(line[i]))
+      ++i;
     if (i > start) words.push_back(line.substr(start, i - start));
   }
   return words;
@@ -76,7 +82,7 @@ std::size_t parse_content_length(std::string_view value) {
 
 // Length of a well-formed UTF-8 character at the start of bytes, or of the
 // maximal subpart of an ill-formed one (at least 1). ok tells which.
-std::size_t utf8_sequence(std::string_view bytes, bool& ok) {
+std::size_t utf8_sequence(std::string_view bytes, bool &ok) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = byte(0);
   ok = false;
@@ -114,7 +120,7 @@ std::size_t utf8_sequence(std::string_view bytes, bool& ok) {
   return length;
 }
 
-}  // namespace
+} // namespace
 
 Stream::~Stream() = default;
 
@@ -153,7 +159,7 @@ std::string decode_component(std::string_view text) {
   return repair_utf8(bytes);
 }
 
-std::optional<Request> read_request(Stream& stream) {
+std::optional<Request> read_request(Stream &stream) {
   std::string data;
   std::size_t head_end = std::string::npos;
   char piece[kReadPiece];
@@ -182,7 +188,8 @@ std::optional<Request> read_request(Stream& stream) {
   if (question != std::string::npos) request.query = request.target.substr(question + 1);
 
   // Only two headers matter; when one is repeated, the last occurrence wins.
-  std::string_view rest = first_line_end == std::string_view::npos ? std::string_view() : head.substr(first_line_end + 2);
+  std::string_view rest =
+      first_line_end == std::string_view::npos ? std::string_view() : head.substr(first_line_end + 2);
   while (!rest.empty()) {
     const std::size_t end = rest.find(kLineEnd);
     const std::string_view line = rest.substr(0, end);
@@ -211,28 +218,28 @@ std::optional<Request> read_request(Stream& stream) {
 
 std::string_view reason_phrase(int status) {
   switch (status) {
-    case 200:
-      return "OK";
-    case 204:
-      return "No Content";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 409:
-      return "Conflict";
-    default:
-      return "Internal Server Error";
+  case 200:
+    return "OK";
+  case 204:
+    return "No Content";
+  case 400:
+    return "Bad Request";
+  case 401:
+    return "Unauthorized";
+  case 403:
+    return "Forbidden";
+  case 404:
+    return "Not Found";
+  case 405:
+    return "Method Not Allowed";
+  case 409:
+    return "Conflict";
+  default:
+    return "Internal Server Error";
   }
 }
 
-std::string serialize_response(const Response& response, bool with_body) {
+std::string serialize_response(const Response &response, bool with_body) {
   std::string out;
   out.reserve(160 + response.content_type.size() + (with_body ? response.body.size() : 0));
   out += "HTTP/1.1 ";
@@ -248,9 +255,11 @@ std::string serialize_response(const Response& response, bool with_body) {
   return out;
 }
 
-bool answers_with_body(const Request& request) { return request.method != "HEAD"; }
+bool answers_with_body(const Request &request) {
+  return request.method != "HEAD";
+}
 
-bool handle_connection(Stream& stream, const RequestHandler& handler) {
+bool handle_connection(Stream &stream, const RequestHandler &handler) {
   const std::optional<Request> request = read_request(stream);
   if (!request) return false;
   Response response;
@@ -262,4 +271,4 @@ bool handle_connection(Stream& stream, const RequestHandler& handler) {
   return stream.write_all(serialize_response(response, answers_with_body(*request)));
 }
 
-}  // namespace kestor::lan
+} // namespace kestor::lan

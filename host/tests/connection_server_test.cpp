@@ -21,11 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Connection;
 
-constexpr auto kClientTimeout = 10s;  // a safety net so that a broken server fails the test instead of hanging it
+constexpr auto kClientTimeout = 10s; // a safety net so that a broken server fails the test instead of hanging it
 
 // Waits for a condition the server reaches on its own threads; false after a
 // generous bound so that a fault fails the test instead of hanging it.
-bool eventually(const std::function<bool()>& condition) {
+bool eventually(const std::function<bool()> &condition) {
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -36,10 +36,10 @@ bool eventually(const std::function<bool()>& condition) {
 
 struct Received {
   std::string bytes;
-  bool closed_by_peer = false;  // false: the client's own time-out or an error ended the read
+  bool closed_by_peer = false; // false: the client's own time-out or an error ended the read
 };
 
-Received read_until_closed(Connection& connection) {
+Received read_until_closed(Connection &connection) {
   Received received;
   char buf[4096];
   for (;;) {
@@ -62,15 +62,17 @@ Connection connect_to(std::uint16_t port, std::chrono::milliseconds timeout = kC
   return std::move(connection.value());
 }
 
-Response test_routes(const Request& request) {
+Response test_routes(const Request &request) {
   if (request.path == "/json") return {200, "application/json; charset=utf-8", R"({"ok":true})"};
   return {200, "text/plain", request.method + " " + request.path + " [" + request.body + "]"};
 }
 
-std::string json_answer() { return serialize_response({200, "application/json; charset=utf-8", R"({"ok":true})"}, true); }
+std::string json_answer() {
+  return serialize_response({200, "application/json; charset=utf-8", R"({"ok":true})"}, true);
+}
 
 class ConnectionServerTest : public ::testing::Test {
- protected:
+protected:
   void start(ServerOptions options = {}) {
     server_ = std::make_unique<ConnectionServer>(RequestHandler(test_routes), options);
     const Result<std::uint16_t> port = server_->start("127.0.0.1", 0);
@@ -96,7 +98,7 @@ class ConnectionServerTest : public ::testing::Test {
 TEST_F(ConnectionServerTest, RawRequestsGetExactAnswers) {
   start();
   struct Row {
-    const char* name;
+    const char *name;
     std::string request;
     bool half_close;
     std::string answer;
@@ -117,7 +119,7 @@ TEST_F(ConnectionServerTest, RawRequestsGetExactAnswers) {
       {"request line of one word", "GET\r\n\r\n", false, ""},
       {"peer stops before the blank line", "GET / HTTP/1.1\r\n", true, ""},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     const Received received = exchange(row.request, row.half_close);
     EXPECT_EQ(received.bytes, row.answer);
@@ -128,7 +130,8 @@ TEST_F(ConnectionServerTest, RawRequestsGetExactAnswers) {
 TEST_F(ConnectionServerTest, LargeBodyCrossesTheSocketIntact) {
   start();
   std::string body;
-  for (int i = 0; body.size() < 300000; ++i) body += std::to_string(i) + ";";
+  for (int i = 0; body.size() < 300000; ++i)
+    body += std::to_string(i) + ";";
   const Received received =
       exchange("POST /big HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(received.bytes, serialize_response({200, "text/plain", "POST /big [" + body + "]"}, true));
@@ -142,7 +145,7 @@ TEST_F(ConnectionServerTest, SilentClientIsClosedAfterTheTimeoutWithoutAnswer) {
     ASSERT_TRUE(client.write_all(sent));
     const Received received = read_until_closed(client);
     EXPECT_EQ(received.bytes, "");
-    EXPECT_TRUE(received.closed_by_peer);  // the server's time-out, not the client's
+    EXPECT_TRUE(received.closed_by_peer); // the server's time-out, not the client's
   }
 }
 
@@ -154,13 +157,14 @@ TEST_F(ConnectionServerTest, IdleClientDoesNotHoldUpOthers) {
   ASSERT_TRUE(eventually([&] { return server_->active_connections() == 1; }));
   const Received received = exchange("GET /json HTTP/1.1\r\n\r\n");
   EXPECT_EQ(received.bytes, json_answer());
-  idle.close();  // lets stop() return without waiting for the long time-out
+  idle.close(); // lets stop() return without waiting for the long time-out
 }
 
 TEST_F(ConnectionServerTest, FullServerLeavesClientsInTheBacklogUntilASlotFrees) {
   start({.io_timeout = 60s, .max_connections = 3});
   std::vector<Connection> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(connect_to(port_));
+  for (int i = 0; i < 3; ++i)
+    idle.push_back(connect_to(port_));
   ASSERT_TRUE(eventually([&] { return server_->active_connections() == 3; }));
 
   // Connecting still succeeds (the backlog holds it), but nobody serves it yet.
@@ -174,7 +178,8 @@ TEST_F(ConnectionServerTest, FullServerLeavesClientsInTheBacklogUntilASlotFrees)
   ASSERT_TRUE(waiting.set_timeouts(kClientTimeout));
   const Received received = read_until_closed(waiting);
   EXPECT_EQ(received.bytes, json_answer());
-  for (Connection& connection : idle) connection.close();
+  for (Connection &connection : idle)
+    connection.close();
 }
 
 TEST_F(ConnectionServerTest, StopWaitsForConnectionsAndClosesTheListener) {
@@ -188,7 +193,7 @@ TEST_F(ConnectionServerTest, StopWaitsForConnectionsAndClosesTheListener) {
   EXPECT_EQ(server_->active_connections(), 0u);
   EXPECT_TRUE(read_until_closed(idle).closed_by_peer);
   EXPECT_FALSE(Connection::connect("127.0.0.1", port_)) << "the listener is still open";
-  server_->stop();  // a second stop is harmless
+  server_->stop(); // a second stop is harmless
 }
 
 TEST_F(ConnectionServerTest, RestartsAfterARequestedStop) {
@@ -198,14 +203,15 @@ TEST_F(ConnectionServerTest, RestartsAfterARequestedStop) {
   ASSERT_TRUE(port) << port.error();
   port_ = port.value();
   EXPECT_TRUE(server_->running());
-  EXPECT_EQ(exchange("GET /again HTTP/1.1\r\n\r\n").bytes, serialize_response({200, "text/plain", "GET /again []"}, true));
+  EXPECT_EQ(exchange("GET /again HTTP/1.1\r\n\r\n").bytes,
+            serialize_response({200, "text/plain", "GET /again []"}, true));
 }
 
 TEST_F(ConnectionServerTest, StartErrorsAreFrenchSentencesWithTheCause) {
   start();
   ConnectionServer other{RequestHandler(test_routes)};
   struct Row {
-    const char* name;
+    const char *name;
     std::function<Result<std::uint16_t>()> attempt;
     std::string error;
   };
@@ -216,7 +222,7 @@ TEST_F(ConnectionServerTest, StartErrorsAreFrenchSentencesWithTheCause) {
        "Impossible d'ouvrir le port Wi-Fi local : Adresse IPv4 invalide : 999.0.0.1"},
       {"already running", [&] { return server_->start("127.0.0.1", 0); }, "Le serveur est déjà démarré."},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     const Result<std::uint16_t> result = row.attempt();
     ASSERT_FALSE(result);
@@ -228,7 +234,7 @@ TEST_F(ConnectionServerTest, StartErrorsAreFrenchSentencesWithTheCause) {
 
 TEST_F(ConnectionServerTest, ThrowingStreamHandlerEndsOnlyItsConnection) {
   std::atomic<bool> first{true};
-  server_ = std::make_unique<ConnectionServer>(ConnectionServer::StreamHandler([&first](Stream& stream) {
+  server_ = std::make_unique<ConnectionServer>(ConnectionServer::StreamHandler([&first](Stream &stream) {
     if (first.exchange(false)) {
       // Read first: closing with unread bytes would reset the connection.
       read_request(stream);
@@ -258,7 +264,7 @@ TEST(Socket, ListenerAndConnectionBasics) {
   Connection client = connect_to(port.value());
   platform::AcceptResult accepted = listener.value().accept(5000ms);
   ASSERT_EQ(accepted.kind, platform::AcceptResult::Kind::accepted) << accepted.error;
-  Connection& server_side = *accepted.connection;
+  Connection &server_side = *accepted.connection;
   EXPECT_EQ(server_side.peer_address(), "127.0.0.1");
 
   // Accepted connections block (bounded by their time-out) even though the
@@ -286,5 +292,5 @@ TEST(Socket, WritingToAPeerThatLeftFailsWithoutKillingTheProcess) {
   EXPECT_FALSE(accepted.connection->write_all("again"));
 }
 
-}  // namespace
-}  // namespace kestor::lan
+} // namespace
+} // namespace kestor::lan

@@ -16,26 +16,27 @@ namespace {
 // Delivers scripted pieces, one per read (or less when the reader asks for
 // less), then ends with a close or a failure. Records what the parser asked.
 class ScriptedStream final : public Stream {
- public:
+public:
   enum class End { close, fail };
 
   explicit ScriptedStream(std::vector<std::string> pieces, End end = End::close) : end_(end) {
-    for (std::string& piece : pieces) {
+    for (std::string &piece : pieces) {
       if (!piece.empty()) pieces_.push_back(std::move(piece));
     }
   }
 
   static ScriptedStream chunked(std::string_view data, std::size_t piece_size, End end = End::close) {
     std::vector<std::string> pieces;
-    for (std::size_t i = 0; i < data.size(); i += piece_size) pieces.emplace_back(data.substr(i, piece_size));
+    for (std::size_t i = 0; i < data.size(); i += piece_size)
+      pieces.emplace_back(data.substr(i, piece_size));
     return ScriptedStream(std::move(pieces), end);
   }
 
-  long read(char* buf, std::size_t n) override {
+  long read(char *buf, std::size_t n) override {
     ++reads_;
     largest_ask_ = std::max(largest_ask_, n);
     if (next_ == pieces_.size()) return end_ == End::close ? 0 : -1;
-    const std::string& piece = pieces_[next_];
+    const std::string &piece = pieces_[next_];
     const std::size_t count = std::min(n, piece.size() - offset_);
     std::memcpy(buf, piece.data() + offset_, count);
     offset_ += count;
@@ -53,15 +54,16 @@ class ScriptedStream final : public Stream {
 
   std::size_t unread() const {
     std::size_t left = 0;
-    for (std::size_t i = next_; i < pieces_.size(); ++i) left += pieces_[i].size();
+    for (std::size_t i = next_; i < pieces_.size(); ++i)
+      left += pieces_[i].size();
     return left - offset_;
   }
   int reads() const { return reads_; }
   std::size_t largest_ask() const { return largest_ask_; }
-  const std::string& written() const { return written_; }
+  const std::string &written() const { return written_; }
   void refuse_writes() { writable_ = false; }
 
- private:
+private:
   std::vector<std::string> pieces_;
   End end_;
   std::size_t next_ = 0;
@@ -89,13 +91,15 @@ std::string unfinished_head(std::size_t size) {
 }
 
 // A request whose head (blank line included) is exactly `size` bytes.
-std::string head_of_size(std::size_t size) { return unfinished_head(size - 4) + "\r\n\r\n"; }
+std::string head_of_size(std::size_t size) {
+  return unfinished_head(size - 4) + "\r\n\r\n";
+}
 
 TEST(HttpRequestLine, MethodAndTarget) {
   struct Row {
-    const char* name;
+    const char *name;
     std::string head;
-    std::optional<std::string> method;  // nothing: the connection closes unanswered
+    std::optional<std::string> method; // nothing: the connection closes unanswered
     std::string target;
   };
   const std::vector<Row> rows = {
@@ -109,7 +113,7 @@ TEST(HttpRequestLine, MethodAndTarget) {
       {"empty line", "\r\n\r\n", std::nullopt, ""},
       {"blank line before the request line", "\r\nGET / HTTP/1.1\r\n\r\n", std::nullopt, ""},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     const std::optional<Request> request = parse(row.head);
     ASSERT_EQ(request.has_value(), row.method.has_value());
@@ -121,7 +125,7 @@ TEST(HttpRequestLine, MethodAndTarget) {
 
 TEST(HttpRequestLine, PathIsDecodedAndQueryStaysRaw) {
   struct Row {
-    const char* name;
+    const char *name;
     std::string target;
     std::string path;
     std::string query;
@@ -140,10 +144,13 @@ TEST(HttpRequestLine, PathIsDecodedAndQueryStaysRaw) {
       {"% with one digit", "/x%4", "/x%4", ""},
       {"% with non-hex digits", "/%zz%4g", "/%zz%4g", ""},
       {"% before an escape", "/%%41", "/%A", ""},
-      {"escaped invalid UTF-8", "/a%FFb", "/a\xEF\xBF\xBD" "b", ""},
+      {"escaped invalid UTF-8", "/a%FFb",
+       "/a\xEF\xBF\xBD"
+       "b",
+       ""},
       {"raw invalid UTF-8", "/a\xC3(", "/a\xEF\xBF\xBD(", ""},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     const std::optional<Request> request = parse("GET " + row.target + " HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(request);
@@ -162,7 +169,7 @@ TEST(HttpDecode, ComponentDecodingIsTheSameForQueryValues) {
 TEST(HttpDecode, RepairUtf8ReplacesMaximalSubparts) {
   const std::string r = "\xEF\xBF\xBD";
   struct Row {
-    const char* name;
+    const char *name;
     std::string input;
     std::string expected;
   };
@@ -170,7 +177,10 @@ TEST(HttpDecode, RepairUtf8ReplacesMaximalSubparts) {
       {"ascii", "abc", "abc"},
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-      {"lone continuation byte", "a\x80" "b", "a" + r + "b"},
+      {"lone continuation byte",
+       "a\x80"
+       "b",
+       "a" + r + "b"},
       {"overlong two bytes", "\xC0\xAF", r + r},
       {"overlong three bytes", "\xE0\x80\xAF", r + r + r},
       {"overlong four bytes", "\xF0\x8F\xBF\xBF", r + r + r + r},
@@ -178,12 +188,18 @@ TEST(HttpDecode, RepairUtf8ReplacesMaximalSubparts) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
       {"never a lead byte", "\xF5\x80\xFF", r + r + r},
       {"truncated at the end", "a\xE2\x82", "a" + r},
-      {"truncated before ascii", "\xE2\x82" "A", r + "A"},
-      {"truncated four bytes", "\xF0\x9F\x98" "A", r + "A"},
+      {"truncated before ascii",
+       "\xE2\x82"
+       "A",
+       r + "A"},
+      {"truncated four bytes",
+       "\xF0\x9F\x98"
+       "A",
+       r + "A"},
       {"truncated before a valid character", "\xE2\x82\xE2\x82\xAC", r + "\xE2\x82\xAC"},
       {"five-byte form", "\xF8\x88\x80\x80\x80", r + r + r + r + r},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(repair_utf8(row.input), row.expected);
   }
@@ -217,7 +233,8 @@ TEST(HttpDecode, RepairUtf8AgreesWithAnEncoderOverTheWholeRange) {
     const std::string bytes = encode(cp);
     const bool scalar = cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
     replacements.clear();
-    for (std::size_t i = 0; i < bytes.size(); ++i) replacements += "\xEF\xBF\xBD";
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      replacements += "\xEF\xBF\xBD";
     const std::string expected = scalar ? bytes : replacements;
     if (repair_utf8(bytes) != expected) {
       ++failures;
@@ -228,7 +245,7 @@ TEST(HttpDecode, RepairUtf8AgreesWithAnEncoderOverTheWholeRange) {
 
 TEST(HttpHeaders, BearerAndContentLength) {
   struct Row {
-    const char* name;
+    const char *name;
     std::string lines;
     std::optional<std::string> bearer;
     std::size_t content_length;
@@ -243,6 +260,7 @@ TEST(HttpHeaders, BearerAndContentLength) {
       {"scheme alone with trailing spaces", "Authorization: Bearer    \r\n", std::nullopt, 0},
       {"upper-case scheme", "Authorization: BEARER abc\r\n", std::nullopt, 0},
       {"no space after the scheme", "Authorization: Bearerabc\r\n", std::nullopt, 0},
+      {"other first letter", "Authorization: Xearer abc\r\n", std::nullopt, 0},
       {"tab after the scheme", "Authorization: Bearer\tabc\r\n", std::nullopt, 0},
       {"other header name", "X-Authorization: Bearer abc\r\n", std::nullopt, 0},
       {"line without colon skipped", "Authorization Bearer abc\r\nContent-Length: 0\r\n", std::nullopt, 0},
@@ -260,10 +278,11 @@ TEST(HttpHeaders, BearerAndContentLength) {
       {"at the cap", "Content-Length: 4194304\r\n", std::nullopt, kBodyLimit},
       {"above the cap", "Content-Length: 4194305\r\n", std::nullopt, kBodyLimit},
       {"would overflow 64 bits", "Content-Length: 99999999999999999999999999999\r\n", std::nullopt, kBodyLimit},
+      {"2^64 + 1 would wrap to 1", "Content-Length: 18446744073709551617\r\n", std::nullopt, kBodyLimit},
       {"last occurrence wins", "Content-Length: 5\r\nContent-Length: 3\r\n", std::nullopt, 3},
       {"both headers", "Content-Length: 0\r\nAuthorization: Bearer t\r\nX-Other: y\r\n", "t", 0},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     const std::optional<Request> request = parse(head_with(row.lines));
     ASSERT_TRUE(request);
@@ -274,9 +293,11 @@ TEST(HttpHeaders, BearerAndContentLength) {
 
 TEST(HttpBody, ArrivesWhateverThePieceSizes) {
   std::string body;
-  for (int i = 0; body.size() < 10000; ++i) body += std::to_string(i) + ",";
+  for (int i = 0; body.size() < 10000; ++i)
+    body += std::to_string(i) + ",";
   const std::string bytes = head_with("Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
-  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{1000}, kReadPiece, bytes.size()}) {
+  for (std::size_t piece :
+       {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{1000}, kReadPiece, bytes.size()}) {
     SCOPED_TRACE("piece " + std::to_string(piece));
     ScriptedStream stream = ScriptedStream::chunked(bytes, piece);
     const std::optional<Request> request = read_request(stream);
@@ -288,10 +309,10 @@ TEST(HttpBody, ArrivesWhateverThePieceSizes) {
 
 TEST(HttpBody, StopsReadingAtTheAnnouncedLength) {
   struct Row {
-    const char* name;
+    const char *name;
     std::vector<std::string> pieces;
     std::string body;
-    std::size_t unread;  // bytes the parser must leave in the stream
+    std::size_t unread; // bytes the parser must leave in the stream
   };
   const std::string head = head_with("Content-Length: 3\r\n");
   const std::vector<Row> rows = {
@@ -301,7 +322,7 @@ TEST(HttpBody, StopsReadingAtTheAnnouncedLength) {
       {"no length: nothing is read after the head", {head_with(""), "abc"}, "", 3},
       {"a letter in the length: body empty", {head_with("Content-Length: 3x\r\n"), "abc"}, "", 3},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     // A read past the end would fail: the parser must not need one.
     ScriptedStream stream(row.pieces, ScriptedStream::End::fail);
@@ -335,7 +356,7 @@ TEST(HttpBody, HugeLengthIsCappedAtFourMebibytes) {
 
 TEST(HttpHead, LimitAndCutOffHeads) {
   struct Row {
-    const char* name;
+    const char *name;
     std::vector<std::string> pieces;
     ScriptedStream::End end;
     bool parsed;
@@ -347,7 +368,8 @@ TEST(HttpHead, LimitAndCutOffHeads) {
       {"head of exactly 65535 bytes, byte by byte",
        [&] {
          std::vector<std::string> bytes;
-         for (char c : at_limit) bytes.emplace_back(1, c);
+         for (char c : at_limit)
+           bytes.emplace_back(1, c);
          return bytes;
        }(),
        ScriptedStream::End::close, true},
@@ -355,15 +377,19 @@ TEST(HttpHead, LimitAndCutOffHeads) {
       {"more than 65535 bytes without a blank line", {endless}, ScriptedStream::End::close, false},
       // The limit counts bytes collected without the blank line: a read that
       // completes the head may carry the total past it, one more read may not.
-      {"blank line in the read that crosses the limit",
-       {unfinished_head(kHeadLimit - 1), "\r\n\r\n"}, ScriptedStream::End::close, true},
-      {"blank line after the limit was crossed",
-       {unfinished_head(kHeadLimit + 1), "\r\n\r\n"}, ScriptedStream::End::close, false},
+      {"65535 bytes without a blank line, then the blank line",
+       {unfinished_head(kHeadLimit), "\r\n\r\n"},
+       ScriptedStream::End::close,
+       true},
+      {"65536 bytes without a blank line, then the blank line",
+       {unfinished_head(kHeadLimit + 1), "\r\n\r\n"},
+       ScriptedStream::End::close,
+       false},
       {"peer closes before the blank line", {"GET / HTTP/1.1\r\nHost: x\r\n"}, ScriptedStream::End::close, false},
       {"read fails before the blank line", {"GET / HTTP/1.1\r\n"}, ScriptedStream::End::fail, false},
       {"peer closes at once", {}, ScriptedStream::End::close, false},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     ScriptedStream stream(row.pieces, row.end);
     const std::optional<Request> request = read_request(stream);
@@ -380,7 +406,7 @@ TEST(HttpHead, EndlessHeadIsNotReadToTheEnd) {
 
 TEST(HttpResponse, ExactBytes) {
   struct Row {
-    const char* name;
+    const char *name;
     Response response;
     bool with_body;
     std::string expected;
@@ -407,7 +433,7 @@ TEST(HttpResponse, ExactBytes) {
        "HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/plain\r\nContent-Length: 18\r\n"
        "Cache-Control: no-store\r\nConnection: close\r\n\r\nMethod Not Allowed"},
   };
-  for (const Row& row : rows) {
+  for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(serialize_response(row.response, row.with_body), row.expected);
   }
@@ -415,20 +441,28 @@ TEST(HttpResponse, ExactBytes) {
 
 TEST(HttpResponse, ReasonPhrases) {
   const std::vector<std::pair<int, std::string_view>> rows = {
-      {200, "OK"},          {204, "No Content"},         {400, "Bad Request"},
-      {401, "Unauthorized"}, {403, "Forbidden"},         {404, "Not Found"},
-      {405, "Method Not Allowed"}, {409, "Conflict"},    {500, "Internal Server Error"},
-      {302, "Internal Server Error"}, {418, "Internal Server Error"}, {0, "Internal Server Error"},
+      {200, "OK"},
+      {204, "No Content"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {409, "Conflict"},
+      {500, "Internal Server Error"},
+      {302, "Internal Server Error"},
+      {418, "Internal Server Error"},
+      {0, "Internal Server Error"},
   };
-  for (const auto& [status, phrase] : rows) {
+  for (const auto &[status, phrase] : rows) {
     SCOPED_TRACE(status);
     EXPECT_EQ(reason_phrase(status), phrase);
   }
 }
 
 class HttpConnection : public ::testing::Test {
- protected:
-  RequestHandler echo = [this](const Request& request) {
+protected:
+  RequestHandler echo = [this](const Request &request) {
     seen = request;
     return Response{200, "text/plain", request.method + " " + request.path + " " + request.body};
   };
@@ -445,9 +479,8 @@ TEST_F(HttpConnection, AnswersWithTheHandlersResponse) {
 TEST_F(HttpConnection, HeadGetsHeadersOnly) {
   ScriptedStream stream({"head /x HTTP/1.1\r\n\r\n"});
   EXPECT_TRUE(handle_connection(stream, echo));
-  EXPECT_EQ(stream.written(),
-            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n"
-            "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(stream.written(), "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 8\r\n"
+                              "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
 }
 
 TEST_F(HttpConnection, UnreadableRequestIsNotAnswered) {
@@ -459,7 +492,7 @@ TEST_F(HttpConnection, UnreadableRequestIsNotAnswered) {
 
 TEST_F(HttpConnection, ThrowingHandlerIsAnswered500) {
   ScriptedStream stream({"GET / HTTP/1.1\r\n\r\n"});
-  EXPECT_TRUE(handle_connection(stream, [](const Request&) -> Response { throw std::runtime_error("boom"); }));
+  EXPECT_TRUE(handle_connection(stream, [](const Request &) -> Response { throw std::runtime_error("boom"); }));
   EXPECT_EQ(stream.written(), serialize_response({500, "text/plain", "Internal Server Error"}, true));
 }
 
@@ -469,5 +502,5 @@ TEST_F(HttpConnection, FailedWriteIsReported) {
   EXPECT_FALSE(handle_connection(stream, echo));
 }
 
-}  // namespace
-}  // namespace kestor::lan
+} // namespace
+} // namespace kestor::lan

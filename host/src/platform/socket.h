@@ -17,13 +17,13 @@ inline constexpr int kListenBacklog = 128;
 
 // One TCP connection. Closed on destruction; move-only.
 class Connection final : public lan::Stream {
- public:
+public:
   Connection() = default;
   ~Connection() override;
-  Connection(Connection&& other) noexcept;
-  Connection& operator=(Connection&& other) noexcept;
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  Connection(Connection &&other) noexcept;
+  Connection &operator=(Connection &&other) noexcept;
+  Connection(const Connection &) = delete;
+  Connection &operator=(const Connection &) = delete;
 
   // Client side, used by tests and tools to talk to a local server.
   static Result<Connection> connect(std::string_view address, std::uint16_t port);
@@ -31,7 +31,7 @@ class Connection final : public lan::Stream {
   // Bounds every later read and every later send (zero means no bound).
   Status set_timeouts(std::chrono::milliseconds timeout);
 
-  long read(char* buf, std::size_t n) override;
+  long read(char *buf, std::size_t n) override;
   // A peer that has gone away makes this return false; it never raises SIGPIPE.
   bool write_all(std::string_view data) override;
 
@@ -41,9 +41,9 @@ class Connection final : public lan::Stream {
 
   bool is_open() const { return fd_ >= 0; }
   // Dotted decimal address of the peer, empty when unknown.
-  const std::string& peer_address() const { return peer_address_; }
+  const std::string &peer_address() const { return peer_address_; }
 
- private:
+private:
   friend class Listener;
   Connection(int fd, std::string peer_address) : fd_(fd), peer_address_(std::move(peer_address)) {}
 
@@ -54,19 +54,19 @@ class Connection final : public lan::Stream {
 struct AcceptResult {
   enum class Kind { accepted, none_waiting, failed };
   Kind kind = Kind::none_waiting;
-  std::optional<Connection> connection;  // when accepted
-  std::string error;                     // when failed
+  std::optional<Connection> connection; // when accepted
+  std::string error;                    // when failed
 };
 
 // A listening IPv4 TCP socket. Closed on destruction; move-only.
 class Listener {
- public:
+public:
   Listener() = default;
   ~Listener();
-  Listener(Listener&& other) noexcept;
-  Listener& operator=(Listener&& other) noexcept;
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
+  Listener(Listener &&other) noexcept;
+  Listener &operator=(Listener &&other) noexcept;
+  Listener(const Listener &) = delete;
+  Listener &operator=(const Listener &) = delete;
 
   // Binds address ("0.0.0.0", "127.0.0.1", ...) and port (0: the system
   // chooses) with SO_REUSEADDR, and listens.
@@ -84,10 +84,10 @@ class Listener {
   bool is_open() const { return fd_ >= 0; }
   void close();
 
- private:
+private:
   explicit Listener(int fd) : fd_(fd) {}
 
   int fd_ = -1;
 };
 
-}  // namespace kestor::platform
+} // namespace kestor::platform

@@ -16,9 +16,13 @@ namespace kestor::platform {
 
 namespace {
 
-std::string system_message(int error) { return std::system_category().message(error); }
+std::string system_message(int error) {
+  return std::system_category().message(error);
+}
 
-Error last_error() { return Error{system_message(errno)}; }
+Error last_error() {
+  return Error{system_message(errno)};
+}
 
 std::optional<sockaddr_in> ipv4_address(std::string_view address, std::uint16_t port) {
   sockaddr_in addr{};
@@ -29,27 +33,29 @@ std::optional<sockaddr_in> ipv4_address(std::string_view address, std::uint16_t 
   return addr;
 }
 
-std::string address_text(const sockaddr_in& addr) {
+std::string address_text(const sockaddr_in &addr) {
   char text[INET_ADDRSTRLEN] = {};
   if (inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) == nullptr) return {};
   return text;
 }
 
-void close_fd(int& fd) {
+void close_fd(int &fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
-}  // namespace
+} // namespace
 
 // --- Connection -------------------------------------------------------------
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+  close();
+}
 
-Connection::Connection(Connection&& other) noexcept
+Connection::Connection(Connection &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), peer_address_(std::move(other.peer_address_)) {}
 
-Connection& Connection::operator=(Connection&& other) noexcept {
+Connection &Connection::operator=(Connection &&other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
@@ -65,7 +71,7 @@ Result<Connection> Connection::connect(std::string_view address, std::uint16_t p
   if (fd < 0) return last_error();
   int rc;
   do {
-    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
+    rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     Error error = last_error();
@@ -85,7 +91,7 @@ Status Connection::set_timeouts(std::chrono::milliseconds timeout) {
   return success();
 }
 
-long Connection::read(char* buf, std::size_t n) {
+long Connection::read(char *buf, std::size_t n) {
   if (fd_ < 0) return -1;
   for (;;) {
     const ssize_t got = ::recv(fd_, buf, n, 0);
@@ -114,15 +120,19 @@ void Connection::shutdown_write() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
 }
 
-void Connection::close() { close_fd(fd_); }
+void Connection::close() {
+  close_fd(fd_);
+}
 
 // --- Listener ---------------------------------------------------------------
 
-Listener::~Listener() { close(); }
+Listener::~Listener() {
+  close();
+}
 
-Listener::Listener(Listener&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Listener::Listener(Listener &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-Listener& Listener::operator=(Listener&& other) noexcept {
+Listener &Listener::operator=(Listener &&other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
@@ -139,7 +149,7 @@ Result<Listener> Listener::bind(std::string_view address, std::uint16_t port) {
   // in TIME_WAIT; a port that another socket listens on still fails.
   const int yes = 1;
   if (::setsockopt(listener.fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) return last_error();
-  if (::bind(listener.fd_, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) return last_error();
+  if (::bind(listener.fd_, reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr) != 0) return last_error();
   if (::listen(listener.fd_, kListenBacklog) != 0) return last_error();
   return listener;
 }
@@ -147,7 +157,7 @@ Result<Listener> Listener::bind(std::string_view address, std::uint16_t port) {
 Result<std::uint16_t> Listener::local_port() const {
   sockaddr_in addr{};
   socklen_t size = sizeof addr;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0) return last_error();
+  if (::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &size) != 0) return last_error();
   return static_cast<std::uint16_t>(ntohs(addr.sin_port));
 }
 
@@ -177,7 +187,7 @@ AcceptResult Listener::accept(std::chrono::milliseconds wait) {
   socklen_t size = sizeof peer;
   // accept4 without SOCK_NONBLOCK: the connection blocks, bounded by its
   // time-outs, whatever mode the listener is in.
-  const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+  const int fd = ::accept4(fd_, reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC);
   if (fd < 0) {
     // The connection that woke poll may be gone already.
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return result;
@@ -190,6 +200,8 @@ AcceptResult Listener::accept(std::chrono::milliseconds wait) {
   return result;
 }
 
-void Listener::close() { close_fd(fd_); }
+void Listener::close() {
+  close_fd(fd_);
+}
 
-}  // namespace kestor::platform
+} // namespace kestor::platform

@@ -9,7 +9,7 @@ die() { printf 'erreur : %s\n' "$*" >&2; exit 1; }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth libgl1-mesa-dri webkit2gtk-driver chromium
-  poppler-utils qpdf zbar-tools wrk clang-14 libfuzzer-14-dev)
+  poppler-utils qpdf zbar-tools wrk clang-14 libfuzzer-14-dev x11-utils x11-apps netpbm)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -52,10 +52,10 @@ ensure_npm() {
 # Configures (once) and builds a CMake tree; extra arguments go to configure.
 cmake_build() {
   local dir="$1"; shift
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    say "configuration CMake de ${dir#"$ROOT"/}"
-    cmake -S "$ROOT" -B "$dir" "$@" >&2
-  fi
+  # Configuring every time is quick and keeps the options given here in force
+  # even when the tree was first configured otherwise.
+  say "configuration CMake de ${dir#"$ROOT"/}"
+  cmake -S "$ROOT" -B "$dir" "$@" >&2
   say "compilation (${dir#"$ROOT"/})"
   cmake --build "$dir" --parallel "$(nproc)" >&2
 }

@@ -12,13 +12,15 @@ const driverPath = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
 const artifacts = process.env.KESTOR_ARTIFACTS;
 const home = process.env.HOME;
 const MOUNT_TIMEOUT_MS = 20_000;
+// WebKitWebDriver waits for ever on a binary that refuses automation.
+const REQUEST_TIMEOUT_MS = 60_000;
 
 if (!binary || !existsSync(binary)) fail(`kestor-plumora introuvable : ${binary ?? '(KESTOR_BINARY non défini)'}`);
 if (!existsSync(driverPath)) fail(`${driverPath} absent (paquet webkit2gtk-driver)`);
 if (!artifacts || !home) fail('KESTOR_ARTIFACTS et HOME doivent être définis');
 
 function fail(message) {
-  console.error(`window smoke: ${message}`);
+  console.error(`window-smoke: ${message}`);
   process.exit(2);
 }
 
@@ -43,6 +45,7 @@ class WebDriver {
   async request(method, path, body) {
     const response = await fetch(this.base + path, {
       method,
+      signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
       headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -67,10 +70,14 @@ class WebDriver {
   }
 
   async newSession() {
-    const value = await this.request('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
-    });
-    return new Session(this, value.sessionId);
+    try {
+      const value = await this.request('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
+      });
+      return new Session(this, value.sessionId);
+    } catch (e) {
+      throw new Error(`pas de session WebDriver (binaire construit avec KESTOR_AUTOMATION=ON ?) : ${e.message}`);
+    }
   }
 }
 
@@ -195,6 +202,15 @@ async function main() {
       console.log(`       #root : « ${state.text} »`);
     });
 
+    await check('les images du client se chargent depuis le schéma kestor', async () => {
+      const images = await session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         Promise.all([...document.images].map((img) => img.decode().then(() => img.naturalWidth, () => 0)))
+           .then(done);`,
+      );
+      expect(images.length > 0 && images.every((w) => w > 0), `largeurs des images : ${JSON.stringify(images)}`);
+    });
+
     await check('la fenêtre native s’appelle « KESTOR Plumora » et mesure 1200×800', async () => {
       const windows = windowsTitled('KESTOR Plumora');
       expect(windows.length === 1, `fenêtres trouvées : ${JSON.stringify(windows)}`);
@@ -216,6 +232,22 @@ async function main() {
          setTimeout(() => { img.remove(); done(seen); }, 500);`,
       );
       expect(policies.some((p) => p.includes("'sha256-")), `politiques en cause : ${JSON.stringify(policies)}`);
+    });
+
+    await check('le schéma kestor décode le chemin et ignore requête et fragment', async () => {
+      const answers = await session.executeAsync(
+        `const done = arguments[0];
+         const read = (url) => fetch(url).then(async (r) =>
+           ({ status: r.status, type: r.headers.get('content-type'), head: (await r.text()).slice(0, 200) }));
+         Promise.all([read('/icones/recherche%2Esvg?v=1#haut'), read('/rejoindre-equipe?code=123456')])
+           .then(done, (e) => done({ erreur: String(e) }));`,
+      );
+      expect(Array.isArray(answers), `fetch : ${answers.erreur}`);
+      const [icon, route] = answers;
+      expect(icon.status === 200 && icon.type.startsWith('image/svg+xml') && icon.head.includes('<svg'),
+        `icône : ${JSON.stringify(icon)}`);
+      expect(route.status === 200 && route.type.startsWith('text/html') && route.head.includes('<!doctype html'),
+        `route du client : ${JSON.stringify(route)}`);
     });
 
     await check('enregistrer_fichier_local écrit le fichier sous Documents et rend son chemin', async () => {
@@ -273,7 +305,7 @@ async function main() {
   }
 
   const failed = results.filter((r) => !r.ok).length;
-  console.log(`window smoke: ${results.length - failed} passed, ${failed} failed`);
+  console.log(`window-smoke: ${results.length - failed} passed, ${failed} failed`);
   process.exitCode = failed === 0 ? 0 : 1;
 }
 

@@ -33,8 +33,8 @@ struct MainWindow {
 #endif
 };
 
-// The scheme handler's path may still carry a query or fragment and is
-// percent-encoded; the asset table is keyed by plain decoded paths.
+// The asset table is keyed by plain decoded paths; the request's path is
+// percent-encoded, and a query or fragment is cut off should one get through.
 std::string asset_path(const char* request_path) {
   std::string_view path = request_path ? request_path : "";
   path = path.substr(0, path.find_first_of("?#"));
@@ -50,7 +50,8 @@ std::string asset_path(const char* request_path) {
 void finish_with(WebKitURISchemeRequest* request, AssetAnswer answer) {
   const std::size_t size = answer.body.size();
   auto* body = new std::string(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
@@ -105,7 +106,8 @@ std::string bridge_reply(const MainWindow& self, JSCValue* message) {
 
 // Runs on the main thread, where GTK delivers the page's messages, so the
 // commands run one at a time in arrival order.
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
   const std::string answer = bridge_reply(*static_cast<const MainWindow*>(data), message);
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
   webkit_script_message_reply_return_value(reply, value);
@@ -116,9 +118,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 WebKitUserContentManager* make_user_content(MainWindow& self) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const std::string& source : self.context.injected_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -139,8 +140,9 @@ Status make_folders(const WindowSpec& spec) {
 }
 
 WebKitWebContext* make_web_context(MainWindow& self) {
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", self.spec.data_folder.c_str(), "base-cache-directory", self.spec.cache_folder.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", self.spec.data_folder.c_str(), "base-cache-directory",
+                                      self.spec.cache_folder.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
@@ -157,7 +159,9 @@ WebKitWebContext* make_web_context(MainWindow& self) {
 #if KESTOR_AUTOMATION
 // WebKitWebDriver launches the application with this variable naming the
 // inspector port it connects to; only then is the window driven.
-bool launched_by_driver() { return std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr; }
+bool launched_by_driver() {
+  return std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+}
 
 // The driver's browsing context is the main window itself, so the smoke test
 // exercises the real window, its page and its bridge.
@@ -178,10 +182,16 @@ void on_view_close(WebKitWebView*, gpointer data) {
 }
 
 // Start-up benchmark: prints when the page reached DOMContentLoaded, read
-// from the page's own navigation timing (wall clock, milliseconds).
+// from the page's own navigation timing (wall clock, milliseconds). The load
+// may report "finished" just before that event, hence the wait for it.
+constexpr std::string_view kDomContentLoadedProbe = R"(
+  const at = () => performance.timing.domContentLoadedEventStart;
+  return at() > 0 ? at() : new Promise((resolve) =>
+    document.addEventListener('DOMContentLoaded', () => resolve(at()), { once: true }));)";
+
 void on_timing_read(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (!value) {
     std::fprintf(stderr, "kestor-bench: %s\n", error ? error->message : "no timing");
     if (error) g_error_free(error);
@@ -194,13 +204,13 @@ void on_timing_read(GObject* view, GAsyncResult* result, gpointer) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  constexpr std::string_view expression = "performance.timing.domContentLoadedEventStart";
-  webkit_web_view_evaluate_javascript(view, expression.data(), static_cast<gssize>(expression.size()), nullptr, nullptr,
-                                      nullptr, on_timing_read, nullptr);
+  webkit_web_view_call_async_javascript_function(view, kDomContentLoadedProbe.data(),
+                                                 static_cast<gssize>(kDomContentLoadedProbe.size()), nullptr, nullptr,
+                                                 nullptr, nullptr, on_timing_read, nullptr);
 }
 #endif
 
-}  // namespace
+} // namespace
 
 Status run_main_window(const WindowSpec& spec, const AppContext& context, const CommandTable& commands) {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"affichage graphique indisponible"};
@@ -210,11 +220,11 @@ Status run_main_window(const WindowSpec& spec, const AppContext& context, const 
   WebKitWebContext* web_context = make_web_context(self);
   WebKitUserContentManager* content = make_user_content(self);
 
-  bool controlled_by_automation = false;
+  gboolean controlled_by_automation = FALSE;
 #if KESTOR_AUTOMATION
   webkit_web_context_set_automation_allowed(web_context, TRUE);
   g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &self);
-  controlled_by_automation = launched_by_driver();
+  controlled_by_automation = launched_by_driver() ? TRUE : FALSE;
 #endif
 
   // is-controlled-by-automation is construct-only: the view must be born
@@ -257,4 +267,4 @@ Status run_main_window(const WindowSpec& spec, const AppContext& context, const 
   return success();
 }
 
-}  // namespace kestor::platform
+} // namespace kestor::platform

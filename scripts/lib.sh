@@ -49,15 +49,19 @@ ensure_npm() {
   echo "$sum" >"$stamp"
 }
 
-# Configures (once) and builds a CMake tree; extra arguments go to configure.
+# Configures and builds a CMake tree:
+#   cmake_build DIR [configure options...] [-- build options...]
 cmake_build() {
   local dir="$1"; shift
+  local configure=() build=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && build=("$@")
   # Configuring every time is quick and keeps the options given here in force
   # even when the tree was first configured otherwise.
   say "configuration CMake de ${dir#"$ROOT"/}"
-  cmake -S "$ROOT" -B "$dir" "$@" >&2
+  cmake -S "$ROOT" -B "$dir" "${configure[@]}" >&2
   say "compilation (${dir#"$ROOT"/})"
-  cmake --build "$dir" --parallel "$(nproc)" >&2
+  cmake --build "$dir" --parallel "$(nproc)" "${build[@]}" >&2
 }
 
 # When started through sudo by a normal user, the build and the program run as

@@ -93,19 +93,20 @@ TEST(ClientAssets, TableHoldsThePageAndItsFiles) {
 }
 
 TEST(ServeAsset, FallbackChain) {
-  static const std::string a = "A", b = "B", c = "C", d = "D";
-  auto pack = [](const std::string& s) {
-    std::size_t size = BrotliEncoderMaxCompressedSize(s.size());
-    auto* out = new unsigned char[size];  // lives for the whole test run
-    BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, s.size(), reinterpret_cast<const uint8_t*>(s.data()), &size,
-                          out);
-    return std::pair<const unsigned char*, std::size_t>(out, size);
+  std::vector<std::string> packed;
+  for (std::string_view text : {"A", "B", "C", "D"}) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(text.size());
+    std::string out(size, '\0');
+    BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, text.size(), reinterpret_cast<const uint8_t*>(text.data()),
+                          &size, reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(size);
+    packed.push_back(std::move(out));
+  }
+  const auto file = [&packed](std::string_view path, std::size_t i) {
+    return kestor::EmbeddedFile{path, reinterpret_cast<const unsigned char*>(packed[i].data()), packed[i].size(), 1};
   };
-  const auto pa = pack(a), pb = pack(b), pc = pack(c), pd = pack(d);
-  const kestor::EmbeddedFile files[] = {{"/index.html", pa.first, pa.second, 1},
-                                        {"/aide.html", pb.first, pb.second, 1},
-                                        {"/guide/index.html", pc.first, pc.second, 1},
-                                        {"/aide", pd.first, pd.second, 1}};
+  const kestor::EmbeddedFile files[] = {file("/index.html", 0), file("/aide.html", 1), file("/guide/index.html", 2),
+                                        file("/aide", 3)};
   kestor::AssetTable table(files);
   kestor::AppContext ctx;
   ctx.assets = &table;

@@ -1,7 +1,7 @@
 /** Save-file wrapper: host command or browser download. */
 import { base64VersOctets } from './base64';
 import { hostDisponible, invoke, texteErreur } from './bridge';
-import { NOM_APPLICATION } from '../identite';
+import { IDENTITE } from '../records/catalogue';
 
 /** Delay before the object URL of a browser download is released. */
 const DELAI_LIBERATION_MS = 1500;
@@ -14,7 +14,7 @@ export interface ResultatFichier {
 }
 
 /** Product name without accents nor unusual characters: "KESTOR Plumora". */
-export function nomDossierApp(nom: string = NOM_APPLICATION): string {
+export function nomDossierApp(nom: string = IDENTITE.nom): string {
   const propre = nom
     .normalize('NFD')
     .replace(/[\u0300-\u036f]/g, '')

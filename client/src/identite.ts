@@ -1,2 +1,0 @@
-/** Application identity. */
-export const NOM_APPLICATION = 'KESTOR Plumora';

@@ -1,0 +1,108 @@
+/**
+ * The visible list of a module screen: status filter, accent- and
+ * case-insensitive search over every property, and the sort of the column
+ * headers. Pure functions; the screen memoises the sorted list so that a
+ * keystroke in the search field only filters.
+ */
+import { champStatut, type DefinitionChamp, type DefinitionModule } from '../records/catalogue';
+import { trierEnregistrements } from '../records/tri';
+
+export type Sens = 'asc' | 'desc';
+
+/** Status filter value that keeps every record. */
+export const FILTRE_TOUS = 'TOUS';
+
+export interface CriteresListe {
+  recherche: string;
+  filtre: string;
+  colonne: string;
+  sens: Sens;
+}
+
+type Ligne = Readonly<Record<string, unknown>>;
+
+/** NFD, combining marks removed, lower case, trimmed: "Élevé " → "eleve". */
+export function normaliser(texte: string): string {
+  return texte
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .toLowerCase()
+    .trim();
+}
+
+function enTexte(valeur: unknown): string {
+  if (valeur === null || valeur === undefined) return '';
+  if (typeof valeur === 'string') return valeur;
+  if (typeof valeur === 'number' || typeof valeur === 'boolean') return String(valeur);
+  return JSON.stringify(valeur);
+}
+
+/**
+ * Records are never changed in place (every load gives new objects), so the
+ * normalised text of each can be kept until the record itself is dropped.
+ */
+const textesRecherche = new WeakMap<object, string>();
+
+/** Every property value of the record, system fields included, as one normalised text. */
+export function texteRecherche(enregistrement: Ligne): string {
+  const connu = textesRecherche.get(enregistrement);
+  if (connu !== undefined) return connu;
+  const texte = normaliser(Object.values(enregistrement).map(enTexte).join(' '));
+  textesRecherche.set(enregistrement, texte);
+  return texte;
+}
+
+/** The field a sort column names; an unknown key sorts as text. */
+function champTri(module: DefinitionModule, colonne: string): Pick<DefinitionChamp, 'cle' | 'type' | 'libelle'> {
+  return module.champs.find((c) => c.cle === colonne) ?? { cle: colonne, type: 'texte', libelle: colonne };
+}
+
+/** The records in sort order; no sort when the column is empty. */
+export function trier<T extends Ligne>(module: DefinitionModule, enregistrements: readonly T[], colonne: string, sens: Sens): T[] {
+  if (colonne === '') return [...enregistrements];
+  return trierEnregistrements(enregistrements, champTri(module, colonne), sens);
+}
+
+/**
+ * Filter and search over an already sorted list. Filtering keeps the order,
+ * so this equals filtering first and sorting after.
+ */
+export function filtrer<T extends Ligne>(
+  module: DefinitionModule,
+  tries: readonly T[],
+  recherche: string,
+  filtre: string,
+): T[] {
+  const statut = champStatut(module);
+  const terme = normaliser(recherche);
+  return tries.filter((e) => {
+    if (filtre !== FILTRE_TOUS && statut !== undefined && e[statut.cle] !== filtre) return false;
+    return terme === '' || texteRecherche(e).includes(terme);
+  });
+}
+
+export function listeVisible<T extends Ligne>(module: DefinitionModule, enregistrements: readonly T[], c: CriteresListe): T[] {
+  return filtrer(module, trier(module, enregistrements, c.colonne, c.sens), c.recherche, c.filtre);
+}
+
+/** Clicking the sorted column flips its direction; another column sorts ascending. */
+export function basculerTri(actuel: { colonne: string; sens: Sens }, colonne: string): { colonne: string; sens: Sens } {
+  if (actuel.colonne === colonne) return { colonne, sens: actuel.sens === 'asc' ? 'desc' : 'asc' };
+  return { colonne, sens: 'asc' };
+}
+
+/** Header check box: select the visible records, or clear when all of them are already selected. */
+export function basculerToutSelectionner(selection: readonly string[], visibles: readonly string[]): string[] {
+  const choisis = new Set(selection);
+  const tous = visibles.length > 0 && visibles.every((id) => choisis.has(id));
+  return tous ? [] : [...visibles];
+}
+
+/** "3 éléments", "1 élément", then " (exemples)" and " · Lecture seule" as they apply. */
+export function texteCompte(visibles: readonly Ligne[], peutEcrire: boolean): string {
+  const n = visibles.length;
+  let texte = `${n} ${n > 1 ? 'éléments' : 'élément'}`;
+  if (n > 0 && visibles.every((e) => e.est_exemple === true)) texte += ' (exemples)';
+  if (!peutEcrire) texte += ' · Lecture seule';
+  return texte;
+}

@@ -1,0 +1,163 @@
+/** The desktop list: sortable columns, selection, money right-aligned, row actions. */
+import { useRef } from 'preact/hooks';
+import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../records/catalogue';
+import { estMontantCellule, libelleLigne } from '../records/presentation';
+import { alignementParDefaut, champsColonnes, texteCellule } from './colonnes';
+import { BadgeExemple, BadgeStatut, Icone } from './elements';
+import { useFenetre } from './fenetrage';
+import type { Sens } from './listeVisible';
+
+/** Fixed row height in pixels: windowed rendering counts rows by it (the stylesheet uses the same). */
+export const HAUTEUR_LIGNE_BUREAU = 44;
+
+export interface ProprietesTable {
+  module: DefinitionModule;
+  visibles: readonly EnregistrementModule[];
+  selection: ReadonlySet<string>;
+  colonne: string;
+  sens: Sens;
+  devise: string;
+  peutEcrire: boolean;
+  onTrier: (cle: string) => void;
+  onCocher: (id: string) => void;
+  onToutCocher: () => void;
+  onOuvrir: (e: EnregistrementModule) => void;
+  onModifier: (e: EnregistrementModule) => void;
+}
+
+export function CaseTout({ visibles, selection, onToutCocher }: Pick<ProprietesTable, 'visibles' | 'selection' | 'onToutCocher'>) {
+  const choisis = visibles.reduce((n, e) => (selection.has(e.id) ? n + 1 : n), 0);
+  const tous = visibles.length > 0 && choisis === visibles.length;
+  return (
+    <input
+      type="checkbox"
+      aria-label="Tout sélectionner"
+      data-testid="cocher-tout"
+      checked={tous}
+      indeterminate={choisis > 0 && !tous}
+      onChange={onToutCocher}
+    />
+  );
+}
+
+function largeurColonne(champ: DefinitionChamp): string | undefined {
+  if (champ.type === 'date') return '112px';
+  if (estMontantCellule(champ) || champ.type === 'entier' || champ.type === 'calcule') return '136px';
+  if (champ.type === 'statut') return '176px';
+  return undefined;
+}
+
+export function TableBureau(p: ProprietesTable) {
+  const colonnes = champsColonnes(p.module);
+  const corps = useRef<HTMLTableSectionElement>(null);
+  const { debut, fin } = useFenetre(p.visibles.length, HAUTEUR_LIGNE_BUREAU, corps);
+  const nbColonnes = colonnes.length + 2;
+
+  return (
+    <table class="kestor-ws-table kestor-ws-table-bureau" data-testid={`liste-${p.module.id}`}>
+      <colgroup>
+        <col style={{ width: '44px' }} />
+        {colonnes.map((c) => (
+          <col key={c.cle} style={{ width: largeurColonne(c) }} />
+        ))}
+        <col style={{ width: p.peutEcrire ? '128px' : '88px' }} />
+      </colgroup>
+      <thead>
+        <tr>
+          <th class="kestor-ws-case">
+            <CaseTout visibles={p.visibles} selection={p.selection} onToutCocher={p.onToutCocher} />
+          </th>
+          {colonnes.map((c) => {
+            const trie = p.colonne === c.cle;
+            return (
+              <th
+                key={c.cle}
+                class={`kestor-ws-a-${alignementParDefaut(c.cle, c.type)}`}
+                title="Cliquer pour trier (double-clic pour aligner)"
+                aria-sort={trie ? (p.sens === 'asc' ? 'ascending' : 'descending') : 'none'}
+              >
+                <button
+                  type="button"
+                  class="kestor-ws-tri"
+                  data-testid={`trier-${c.cle}`}
+                  onClick={() => {
+                    p.onTrier(c.cle);
+                  }}
+                >
+                  {c.libelle}
+                  {trie ? (p.sens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
+                </button>
+              </th>
+            );
+          })}
+          <th class="kestor-ws-a-center">Actions</th>
+        </tr>
+      </thead>
+      <tbody ref={corps}>
+        {debut > 0 && (
+          <tr class="kestor-ws-espace" aria-hidden="true">
+            <td colSpan={nbColonnes} style={{ height: `${debut * HAUTEUR_LIGNE_BUREAU}px` }} />
+          </tr>
+        )}
+        {p.visibles.slice(debut, fin).map((e) => {
+          const nom = libelleLigne(e);
+          return (
+            <tr key={e.id} data-id={e.id} class={p.selection.has(e.id) ? 'kestor-ws-choisie' : undefined}>
+              <td class="kestor-ws-case">
+                <input
+                  type="checkbox"
+                  aria-label={`Sélectionner ${nom}`}
+                  checked={p.selection.has(e.id)}
+                  onChange={() => {
+                    p.onCocher(e.id);
+                  }}
+                />
+              </td>
+              {colonnes.map((c, i) => {
+                const valeur = e[c.cle];
+                const texte = texteCellule(c, valeur, p.devise);
+                return (
+                  <td key={c.cle} class={`kestor-ws-a-${alignementParDefaut(c.cle, c.type)}`} title={texte}>
+                    {i === 0 && e.est_exemple && <BadgeExemple />}
+                    {c.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
+                  </td>
+                );
+              })}
+              <td class="kestor-ws-a-center kestor-ws-actions">
+                <button
+                  type="button"
+                  class="kestor-ws-bouton kestor-ws-petit"
+                  data-testid={`ouvrir-ligne-${p.module.id}`}
+                  onClick={() => {
+                    p.onOuvrir(e);
+                  }}
+                >
+                  Ouvrir
+                </button>
+                {p.peutEcrire && (
+                  <button
+                    type="button"
+                    class="kestor-ws-bouton kestor-ws-petit kestor-ws-icone-seule"
+                    data-testid={`modifier-ligne-${p.module.id}`}
+                    aria-label="Modifier"
+                    title={`Modifier ${nom}`}
+                    onClick={() => {
+                      p.onModifier(e);
+                    }}
+                  >
+                    <Icone nom="crayon" taille={16} />
+                  </button>
+                )}
+              </td>
+            </tr>
+          );
+        })}
+        {fin < p.visibles.length && (
+          <tr class="kestor-ws-espace" aria-hidden="true">
+            <td colSpan={nbColonnes} style={{ height: `${(p.visibles.length - fin) * HAUTEUR_LIGNE_BUREAU}px` }} />
+          </tr>
+        )}
+      </tbody>
+    </table>
+  );
+}

@@ -1,12 +1,18 @@
 import { build } from 'vite';
-import { readFileSync, mkdtempSync } from 'node:fs';
+import { readFileSync, readdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-const cache = new Map<string, string>();
+const cache = new Map<string, Bundle>();
 
-/** Bundles one entry file into a script defining `window[name]`. */
-async function bundle(entry: string, name: string): Promise<string> {
+export interface Bundle {
+  script: string;
+  /** The stylesheets the entry imports (empty when none). */
+  style: string;
+}
+
+/** Bundles one entry file into a script defining `window[name]`, with the CSS it imports. */
+async function bundleWithStyle(entry: string, name: string): Promise<Bundle> {
   const known = cache.get(entry);
   if (known) return known;
   const outDir = mkdtempSync(join(tmpdir(), 'kestor-bundle-'));
@@ -21,9 +27,18 @@ async function bundle(entry: string, name: string): Promise<string> {
       lib: { entry: resolve(__dirname, entry), name, formats: ['iife'], fileName: () => 'bundle.js' },
     },
   });
-  const code = readFileSync(join(outDir, 'bundle.js'), 'utf8');
-  cache.set(entry, code);
-  return code;
+  const script = readFileSync(join(outDir, 'bundle.js'), 'utf8');
+  const style = readdirSync(outDir)
+    .filter((f) => f.endsWith('.css'))
+    .map((f) => readFileSync(join(outDir, f), 'utf8'))
+    .join('\n');
+  const result = { script, style };
+  cache.set(entry, result);
+  return result;
+}
+
+async function bundle(entry: string, name: string): Promise<string> {
+  return (await bundleWithStyle(entry, name)).script;
 }
 
 /**
@@ -38,4 +53,13 @@ export function hostWrappersScript(): Promise<string> {
 /** The real date field, mountable with `window.KestorDate.monterChampDate()`. */
 export function dateFieldScript(): Promise<string> {
   return bundle('date-entry.tsx', 'KestorDate');
+}
+
+/**
+ * The real module screen with its stylesheet, mountable with
+ * `window.KestorModule.monter()`. The app bundle does not mount it yet, so
+ * its CSS is not in the page's stylesheet: tests add it as a style tag.
+ */
+export function moduleScreenBundle(): Promise<Bundle> {
+  return bundleWithStyle('module-entry.tsx', 'KestorModule');
 }

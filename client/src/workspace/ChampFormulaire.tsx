@@ -20,6 +20,12 @@ function texte(valeur: unknown): string {
   return typeof valeur === 'string' || typeof valeur === 'number' ? String(valeur) : '';
 }
 
+/** A caret position in the grouped text, as a position in the raw text (group separators skipped). */
+function positionBrute(affiche: string, position: number, brut: string): number {
+  if (position >= affiche.length) return brut.length;
+  return Math.min(brut.length, affiche.slice(0, position).replace(/[\s\u202f]/g, '').length);
+}
+
 /** Digits only, grouped by three once the field is left; the stored value is a number or "". */
 function SaisieNombre(props: { champ: DefinitionChamp; valeur: unknown; placeholder: string; decrit: string; invalide: boolean; onChange: (v: ValeurChamp) => void }) {
   const [focus, setFocus] = useState(false);
@@ -36,8 +42,22 @@ function SaisieNombre(props: { champ: DefinitionChamp; valeur: unknown; placehol
       aria-describedby={props.decrit}
       aria-invalid={props.invalide}
       value={afficherSaisieNombre(stocke, focus)}
-      onFocus={() => {
-        setFocus(true);
+      onFocus={(e) => {
+        const input = e.currentTarget;
+        // The browser places the caret or selects everything (Tab, select())
+        // only after this event: the grouped text becomes the raw value in the
+        // next task, keeping that selection, so that typing over a selected
+        // amount replaces it instead of being appended to it.
+        setTimeout(() => {
+          if (document.activeElement !== input) return;
+          const affiche = input.value;
+          const brut = afficherSaisieNombre(stocke, true);
+          const debut = positionBrute(affiche, input.selectionStart ?? affiche.length, brut);
+          const fin = positionBrute(affiche, input.selectionEnd ?? affiche.length, brut);
+          input.value = brut;
+          input.setSelectionRange(debut, fin);
+          setFocus(true);
+        }, 0);
       }}
       onBlur={() => {
         setFocus(false);

@@ -41,8 +41,8 @@ export function CaseTout({ visibles, selection, onToutCocher }: Pick<ProprietesT
 }
 
 function largeurColonne(champ: DefinitionChamp): string | undefined {
-  if (champ.type === 'date') return '112px';
-  if (estMontantCellule(champ) || champ.type === 'entier' || champ.type === 'calcule') return '136px';
+  if (champ.type === 'date') return '150px';
+  if (estMontantCellule(champ) || champ.type === 'entier' || champ.type === 'calcule') return '150px';
   if (champ.type === 'statut') return '176px';
   return undefined;
 }

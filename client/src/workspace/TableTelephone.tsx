@@ -7,13 +7,20 @@ import { useRef } from 'preact/hooks';
 import type { EnregistrementModule } from '../records/catalogue';
 import { formaterMontant } from '../records/formats';
 import { libelleLigne } from '../records/presentation';
-import { colonnesCompactes, texteCellule, totalColonne } from './colonnes';
+import { colonnesCompactes, texteCellule, totalColonne, type ColonneCompacte } from './colonnes';
 import { BadgeExemple, BadgeStatut } from './elements';
 import { useFenetre } from './fenetrage';
 import { CaseTout, type ProprietesTable } from './TableBureau';
 
 /** Fixed row height in pixels, as in the stylesheet: windowed rendering counts rows by it. */
 export const HAUTEUR_LIGNE_TELEPHONE = 48;
+
+/** Dates keep their ten characters; money takes the widest share. */
+function largeurCompacte(c: ColonneCompacte): string | undefined {
+  if (c.estMontant) return '28%';
+  if (c.champ.type === 'date') return '25%';
+  return undefined;
+}
 
 interface Proprietes extends Omit<ProprietesTable, 'onModifier' | 'peutEcrire'> {
   onActions: (e: EnregistrementModule) => void;
@@ -29,11 +36,11 @@ export function TableTelephone(p: Proprietes) {
   return (
     <table class="kestor-ws-table kestor-ws-table-tel" data-testid={`liste-${id}`}>
       <colgroup>
-        <col style={{ width: '40px' }} />
+        <col style={{ width: '32px' }} />
         {colonnes.map((c) => (
-          <col key={c.champ.cle} style={{ width: c.estMontant ? '38%' : undefined }} />
+          <col key={c.champ.cle} style={{ width: largeurCompacte(c) }} />
         ))}
-        <col style={{ width: '44px' }} />
+        <col style={{ width: '40px' }} />
       </colgroup>
       <thead>
         <tr>
@@ -93,13 +100,15 @@ export function TableTelephone(p: Proprietes) {
                 return (
                   <td
                     key={c.champ.cle}
-                    class={`kestor-ws-a-${c.alignement} kestor-ws-touchable`}
+                    class={`kestor-ws-a-${c.alignement} kestor-ws-touchable${c.champ.type === 'date' ? ' kestor-ws-date' : ''}`}
                     onClick={() => {
                       p.onOuvrir(e);
                     }}
                   >
-                    {i === 0 && e.est_exemple && <BadgeExemple court />}
-                    {c.champ.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
+                    <span class="kestor-ws-cellule-tel">
+                      {i === 0 && e.est_exemple && <BadgeExemple court />}
+                      {c.champ.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
+                    </span>
                   </td>
                 );
               })}
@@ -128,10 +137,11 @@ export function TableTelephone(p: Proprietes) {
       </tbody>
       <tfoot>
         <tr data-testid={`ligne-totaux-${id}`} class="kestor-ws-totaux">
-          <td />
-          {colonnes.map((c, i) => (
-            <td key={c.champ.cle} class={`kestor-ws-a-${i === 0 ? 'left' : c.alignement}`}>
-              {i === 0 ? `Total (${p.visibles.length})` : c.estMontant ? formaterMontant(totalColonne(p.visibles, c.champ.cle), p.devise) : ''}
+          {/* The label also takes the check-box column: "Total (20000)" must stay readable. */}
+          <td colSpan={2}>Total ({p.visibles.length})</td>
+          {colonnes.slice(1).map((c) => (
+            <td key={c.champ.cle} class={`kestor-ws-a-${c.alignement}`}>
+              <span class="kestor-ws-cellule-tel">{c.estMontant ? formaterMontant(totalColonne(p.visibles, c.champ.cle), p.devise) : ''}</span>
             </td>
           ))}
           <td />

@@ -29,7 +29,8 @@ async function openClient(page: Page, url: string): Promise<string[]> {
     document.addEventListener('securitypolicyviolation', (e) => console.error(`CSP: ${e.violatedDirective} ${e.blockedURI}`));
   });
   await page.goto(url);
-  await expect(page.getByTestId('ecran-chargement')).toHaveText('Chargement de KESTOR Plumora...');
+  // A fresh profile has no account: the client loads into the first-start face.
+  await expect(page.getByTestId('entete-reduit')).toBeVisible();
   return problems;
 }
 

@@ -1,6 +1,8 @@
-import { EcranChargement } from './shell/EcranChargement';
+import { Application } from './shell/Application';
+import { ACCES_COMPTE } from './shell/accesCompte';
+import { ModuleDuCadre } from './shell/ModuleDuCadre';
 
-/** Application root. For now only the loading face exists. */
+/** The client: the application frame with the owner account and the module screen. */
 export function App() {
-  return <EcranChargement />;
+  return <Application acces={ACCES_COMPTE} ecranModule={(m) => <ModuleDuCadre m={m} />} />;
 }

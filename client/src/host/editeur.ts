@@ -19,3 +19,6 @@ export const NOM_RESPONSABLE = 'Jean-Marc Mabiala';
  * `ouvrir_url_externe` uses exactly the same text: change both together.
  */
 export const PREFIXE_WHATSAPP = 'https://wa.me/';
+
+/** The support number as shown on screens: "+" and the digits. */
+export const TELEPHONE_SUPPORT_AFFICHE = `+${TELEPHONE_SUPPORT}`;

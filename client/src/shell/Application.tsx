@@ -1,0 +1,274 @@
+/**
+ * The application root: start-up, the choice of face (loading, first start,
+ * lock, working frame) and the state several screens share. Navigation
+ * state lives here so that screen, module and history survive a lock.
+ */
+import type { ComponentChildren } from 'preact';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
+import { texteErreur } from '../host/bridge';
+import { MODULES } from '../records/catalogue';
+import type { Contexte } from '../records/contexte';
+import { profilDefaut, type ProfilOrganisation } from '../records/profil';
+import { chargerExemples } from '../records/store';
+import { compterEnregistrements, type CompteursModules } from '../workspace/compteurs';
+import type { AccesCompte, CompteCadre } from './acces';
+import { Cadre } from './Cadre';
+import { contexteParDefaut, lireProfil } from './demarrage';
+import { EcranChargement } from './EcranChargement';
+import { EnTeteReduit } from './EnTete';
+import type { ProprietesNavigation } from './liens';
+import { etatInitial, reduireNavigation, retourPossible } from './navigation';
+import { EVENEMENT_RETOUR, repondreRetour } from './retour';
+import { useAffichage } from './useAffichage';
+import { useJournal } from './useJournal';
+
+/** What the module screen receives from the frame besides navigation. */
+export interface ContexteEcranModule {
+  ctx: Contexte;
+  navigation: ProprietesNavigation;
+  compte: CompteCadre;
+  profil: ProfilOrganisation;
+  modeFormation: boolean;
+  onDirtyChange: (modifie: boolean) => void;
+  onVueChange: (vue: 'liste' | 'formulaire' | 'fiche') => void;
+  onEntrainerFormulaire: (moduleId: string) => void;
+  onDonneesModifiees: () => void;
+}
+
+export interface ProprietesApplication<C extends CompteCadre> {
+  acces: AccesCompte<C>;
+  /** Opens the database; tests give an in-memory one. */
+  ouvrirContexte?: () => Promise<Contexte>;
+  /** Draws the module screen; a stand-in is shown until it exists. */
+  ecranModule?: (contexte: ContexteEcranModule) => ComponentChildren;
+}
+
+/** The account screens are each a `<main>` of their own, beside the reduced header. */
+function FaceAcces({ children }: { children: ComponentChildren }) {
+  return (
+    <div class="kestor-face-acces">
+      <EnTeteReduit />
+      {children}
+    </div>
+  );
+}
+
+export function Application<C extends CompteCadre>({
+  acces,
+  ouvrirContexte = contexteParDefaut,
+  ecranModule,
+}: ProprietesApplication<C>) {
+  const [ctx, setCtx] = useState<Contexte | null>(null);
+  const [erreurDemarrage, setErreurDemarrage] = useState<string | null>(null);
+  const [comptes, setComptes] = useState<C[]>([]);
+  const [compte, setCompte] = useState<C | null>(null);
+  const [verrouille, setVerrouille] = useState(false);
+  const [raison, setRaison] = useState('');
+  const [profil, setProfil] = useState<ProfilOrganisation>(profilDefaut);
+  const [compteurs, setCompteurs] = useState<CompteursModules>({});
+  const [modeFormation, setModeFormation] = useState(false);
+  const [barreRepliee, setBarreRepliee] = useState(false);
+  const [navigation, envoyer] = useReducer(reduireNavigation, MODULES[0]?.id ?? '', etatInitial);
+  // Collaborator mode is decided at start-up once the collaborator side exists;
+  // until then this is always the owner's device.
+  const modeCollaborateur = false;
+  const charge = ctx !== null;
+  const cadreVisible = charge && compte !== null && !verrouille;
+
+  const refTitre = useRef<HTMLSpanElement>(null);
+  const affichage = useAffichage({
+    compteId: compte?.id ?? null,
+    declencheurs: [compte?.id, charge, verrouille, navigation.ecran],
+    refTitre,
+  });
+  const journal = useJournal(ctx);
+
+  const recompter = useCallback(async () => {
+    if (ctx === null) return;
+    try {
+      setCompteurs(await compterEnregistrements(ctx));
+    } catch {
+      // The counts keep their last values; the screens report their own errors.
+    }
+  }, [ctx]);
+
+  useEffect(() => {
+    const arret = { demande: false };
+    void (async () => {
+      try {
+        const c = await ouvrirContexte();
+        const initial = await acces.demarrer(c);
+        const p = await lireProfil(c);
+        const n = await compterEnregistrements(c);
+        if (arret.demande) return;
+        setComptes(initial.comptes);
+        setCompte(initial.courant);
+        setVerrouille(initial.verrouille);
+        setRaison(initial.raison);
+        setProfil(p);
+        setCompteurs(n);
+        setCtx(c);
+      } catch (e) {
+        if (!arret.demande) setErreurDemarrage(`Ouverture des données locales impossible : ${texteErreur(e)}`);
+      }
+    })();
+    return () => {
+      arret.demande = true;
+    };
+    // Start-up runs once; the dependencies are fixed for the page's life.
+  }, []);
+
+  /** Locks with a reason; the sign-in marker is already removed. */
+  const verrouiller = useCallback((motif: string) => {
+    setRaison(motif);
+    setVerrouille(true);
+    envoyer({ type: 'fermerMenus' });
+  }, []);
+
+  acces.useVerrouillageAuto({
+    arme: cadreVisible,
+    cle: `${compte?.id ?? ''}|${String(modeCollaborateur)}`,
+    onVerrouiller: verrouiller,
+  });
+
+  // Arrival effects, once per completed navigation.
+  const { numero, ecran: ecranArrivee, parRetour } = navigation.arrivee;
+  useEffect(() => {
+    if (numero === 0) return;
+    if (!parRetour && typeof window.scrollTo === 'function') window.scrollTo(0, 0);
+    if (ecranArrivee === 'accueil') void recompter();
+    if (ecranArrivee === 'journal' && !parRetour) void journal.charger();
+    // Only a new arrival runs these.
+  }, [numero]);
+
+  // Back requests, answered only while the working frame is shown.
+  const etatCourant = useRef(navigation);
+  etatCourant.current = navigation;
+  useEffect(() => {
+    if (!cadreVisible) return undefined;
+    const surRetour = () => {
+      const n = etatCourant.current;
+      const etape = repondreRetour(
+        window,
+        {
+          navigationEnAttente: n.enAttente !== null,
+          // The backup dialog and the conflict list join here.
+          dialogueSauvegardeOuvert: false,
+          conflitsEnAttente: false,
+          menuOuvert: n.menuPrincipal || n.menuPlus,
+          historiqueUtile: retourPossible(n),
+        },
+        {
+          annulerAttente: () => {
+            envoyer({ type: 'annulerAttente' });
+          },
+          fermerSauvegarde: () => undefined,
+          viderConflits: () => undefined,
+          fermerMenus: () => {
+            envoyer({ type: 'fermerMenus' });
+          },
+          depiler: () => {
+            envoyer({ type: 'retour' });
+          },
+        },
+      );
+      if (etape !== null) window.__kestorBackHandled = true;
+    };
+    window.addEventListener(EVENEMENT_RETOUR, surRetour);
+    return () => {
+      window.removeEventListener(EVENEMENT_RETOUR, surRetour);
+    };
+  }, [cadreVisible]);
+
+  if (erreurDemarrage !== null) return <EcranChargement erreur={erreurDemarrage} />;
+  if (ctx === null) return <EcranChargement />;
+
+  const { PremierDemarrage, Verrouillage } = acces;
+  if (compte === null) {
+    return (
+      <FaceAcces>
+        <PremierDemarrage
+          ctx={ctx}
+          onTermine={(proprietaire, profilCree) => {
+            setComptes([proprietaire]);
+            setCompte(proprietaire);
+            setVerrouille(false);
+            setRaison('');
+            setProfil(profilCree);
+            envoyer({ type: 'afficherAccueil' });
+          }}
+        />
+      </FaceAcces>
+    );
+  }
+  if (verrouille) {
+    return (
+      <FaceAcces>
+        <Verrouillage
+          ctx={ctx}
+          comptes={comptes}
+          raison={raison}
+          onDeverrouille={(deverrouille) => {
+            setCompte(deverrouille);
+            setVerrouille(false);
+            setRaison('');
+            envoyer({ type: 'afficherAccueil' });
+          }}
+        />
+      </FaceAcces>
+    );
+  }
+
+  const compteCourant = compte;
+  return (
+    <Cadre
+      navigation={navigation}
+      envoyer={envoyer}
+      compte={compteCourant}
+      profil={profil}
+      compteurs={compteurs}
+      theme={affichage.theme}
+      modeCollaborateur={modeCollaborateur}
+      modeFormation={modeFormation}
+      barreRepliee={barreRepliee}
+      journal={journal}
+      refTitre={refTitre}
+      onTheme={affichage.basculer}
+      onVerrouiller={() => {
+        verrouiller(acces.verrouillerSession());
+      }}
+      onBarre={() => {
+        setBarreRepliee((r) => !r);
+      }}
+      onModeFormation={setModeFormation}
+      onChargerExemples={async () => {
+        await chargerExemples(ctx, compteCourant.identifiant);
+        await recompter();
+      }}
+      onVerifierJournal={() => void journal.verifier()}
+      {...(ecranModule === undefined
+        ? {}
+        : {
+            ecranModule: (nav: ProprietesNavigation) =>
+              ecranModule({
+                ctx,
+                navigation: nav,
+                compte: compteCourant,
+                profil,
+                modeFormation,
+                onDirtyChange: (modifie) => {
+                  envoyer({ type: 'modifie', valeur: modifie });
+                },
+                onVueChange: (vue) => {
+                  envoyer({ type: 'sousVue', vue });
+                },
+                onEntrainerFormulaire: (moduleId) => {
+                  setModeFormation(true);
+                  nav.allerModule(moduleId);
+                },
+                onDonneesModifiees: () => void recompter(),
+              }),
+          })}
+    />
+  );
+}

@@ -1,0 +1,214 @@
+/**
+ * The working frame: banners, header, menus, side bar, contextual bar, the
+ * current screen, the protection dialog and the bottom bar. Its state lives
+ * in the application root, so that screen, module and history survive a lock.
+ */
+import type { ComponentChildren, Ref } from 'preact';
+import { MODULES } from '../records/catalogue';
+import type { EntreeJournal } from '../records/db';
+import type { ProfilOrganisation } from '../records/profil';
+import { permissionsRole } from '../records/roles';
+import type { CompteursModules } from '../workspace/compteurs';
+import { TableauDeBord, type CompteSession } from '../workspace/TableauDeBord';
+import { BarreLaterale } from './BarreLaterale';
+import { BarreContextuelle, BarreNavigationBas } from './BarresMobiles';
+import { DialogueProtection } from './DialogueProtection';
+import { EcranAide } from './EcranAide';
+import { EcranAPropos } from './EcranAPropos';
+import { EcranAVenir } from './EcranAVenir';
+import { EcranJournal } from './EcranJournal';
+import { ECRANS, type NomEcran } from './ecrans';
+import { EnTete } from './EnTete';
+import { moduleAffiche, type ProprietesNavigation } from './liens';
+import { MenuPlus, MenuPrincipal } from './Menus';
+import { ecranPermis, type ActionNavigation, type EtatNavigation } from './navigation';
+import { demanderRetour } from './retour';
+import type { Theme } from './theme';
+
+export interface EtatJournalEcran {
+  entrees: readonly EntreeJournal[];
+  resultat: string | null;
+  enCours: boolean;
+}
+
+export interface ProprietesCadre {
+  navigation: EtatNavigation;
+  envoyer: (action: ActionNavigation) => void;
+  compte: CompteSession;
+  profil: ProfilOrganisation;
+  compteurs: CompteursModules;
+  theme: Theme;
+  modeCollaborateur: boolean;
+  modeFormation: boolean;
+  barreRepliee: boolean;
+  journal: EtatJournalEcran;
+  refTitre: Ref<HTMLSpanElement>;
+  onTheme: () => void;
+  onVerrouiller: () => void;
+  onBarre: () => void;
+  onModeFormation: (actif: boolean) => void;
+  onChargerExemples: () => Promise<void>;
+  onVerifierJournal: () => void;
+  /** The module screen, drawn by its own component; a stand-in until then. */
+  ecranModule?: (navigation: ProprietesNavigation) => ComponentChildren;
+}
+
+function BanniereFormation({ onQuitter }: { onQuitter: () => void }) {
+  return (
+    <div class="kestor-banniere kestor-banniere-formation" role="status" data-testid="banniere-formation">
+      <span>Mode formation — Données fictives isolées</span>
+      <button type="button" class="kestor-bouton" data-testid="btn-quitter-formation" onClick={onQuitter}>
+        Revenir au mode opérationnel
+      </button>
+    </div>
+  );
+}
+
+export function Cadre(p: ProprietesCadre) {
+  const { navigation: etat, envoyer, modeCollaborateur } = p;
+  const permissions = permissionsRole(p.compte.role);
+  const definition = ECRANS[etat.ecran];
+  const module = moduleAffiche(etat.moduleId);
+
+  const navigation: ProprietesNavigation = {
+    ecran: etat.ecran,
+    moduleActif: module.id,
+    permissions,
+    modeCollaborateur,
+    allerModule: (moduleId) => {
+      envoyer({ type: 'module', moduleId });
+    },
+    allerEcran: (ecran, reset = false) => {
+      // A screen the account may not open: nothing happens, nothing is shown.
+      if (!ecranPermis(ecran, permissions, modeCollaborateur)) return;
+      envoyer({ type: 'ecran', ecran, reset });
+    },
+  };
+
+  const themeEtFermer = () => {
+    p.onTheme();
+    envoyer({ type: 'fermerMenus' });
+  };
+  const retour = () => {
+    demanderRetour();
+  };
+
+  const ecranCourant = (ecran: NomEcran): ComponentChildren => {
+    if (!ecranPermis(ecran, permissions, modeCollaborateur)) return null;
+    switch (ecran) {
+      case 'accueil':
+        return (
+          <TableauDeBord
+            profil={p.profil}
+            compte={p.compte}
+            permissions={permissions}
+            modeCollaborateur={modeCollaborateur}
+            compteurs={p.compteurs}
+            onOuvrirModule={navigation.allerModule}
+            onOuvrirAide={() => {
+              navigation.allerEcran('aide');
+            }}
+            onChargerExemples={p.onChargerExemples}
+          />
+        );
+      case 'module':
+        return p.ecranModule === undefined ? (
+          <EcranAVenir ecran="module" titre={module.nom} />
+        ) : (
+          p.ecranModule(navigation)
+        );
+      case 'journal':
+        return (
+          <EcranJournal
+            entrees={p.journal.entrees}
+            resultat={p.journal.resultat}
+            verificationEnCours={p.journal.enCours}
+            onVerifier={p.onVerifierJournal}
+          />
+        );
+      case 'aide':
+        return (
+          <EcranAide
+            modules={MODULES}
+            onOuvrirModule={navigation.allerModule}
+            onOuvrirFormation={() => {
+              navigation.allerEcran('formation');
+            }}
+          />
+        );
+      case 'apropos':
+        return <EcranAPropos />;
+      case 'parametres':
+      case 'equipe':
+      case 'formation':
+        return <EcranAVenir ecran={ecran} titre={ECRANS[ecran].titreDefaut} />;
+    }
+  };
+
+  const barreBasMasquee = !definition.afficherBarreInferieure || (etat.ecran === 'module' && etat.sousVue !== 'liste');
+
+  return (
+    <div class="kestor-cadre" data-testid="cadre">
+      {p.modeFormation && (
+        <BanniereFormation
+          onQuitter={() => {
+            p.onModeFormation(false);
+          }}
+        />
+      )}
+      <EnTete
+        ecran={etat.ecran}
+        theme={p.theme}
+        menuOuvert={etat.menuPrincipal}
+        barreRepliee={p.barreRepliee}
+        boutonParametres={permissions.peutGererParametres && !modeCollaborateur}
+        modeCollaborateur={modeCollaborateur}
+        identifiant={p.compte.identifiant}
+        refTitre={p.refTitre}
+        onRetour={retour}
+        onMenu={() => {
+          envoyer({ type: 'basculerMenuPrincipal' });
+        }}
+        onBarre={p.onBarre}
+        onTheme={p.onTheme}
+        onParametres={() => {
+          navigation.allerEcran('parametres');
+        }}
+        onVerrouiller={p.onVerrouiller}
+      />
+      {etat.menuPrincipal && (
+        <MenuPrincipal navigation={navigation} theme={p.theme} onTheme={themeEtFermer} onVerrouiller={p.onVerrouiller} />
+      )}
+      <div class="kestor-disposition">
+        <BarreLaterale navigation={navigation} repliee={p.barreRepliee} />
+        <div class="kestor-zone-principale">
+          {definition.afficherBarreContextuelle && <BarreContextuelle navigation={navigation} onRetour={retour} />}
+          <main class="kestor-principal" data-ecran={etat.ecran}>
+            {ecranCourant(etat.ecran)}
+          </main>
+        </div>
+      </div>
+      {etat.enAttente !== null && (
+        <DialogueProtection
+          onRester={() => {
+            envoyer({ type: 'annulerAttente' });
+          }}
+          onQuitter={() => {
+            envoyer({ type: 'confirmerAttente' });
+          }}
+        />
+      )}
+      {etat.menuPlus && (
+        <MenuPlus navigation={navigation} theme={p.theme} onTheme={themeEtFermer} onVerrouiller={p.onVerrouiller} />
+      )}
+      <BarreNavigationBas
+        navigation={navigation}
+        masquee={barreBasMasquee}
+        menuPlusOuvert={etat.menuPlus}
+        onPlus={() => {
+          envoyer({ type: 'basculerMenuPlus' });
+        }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,222 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import '../../../assets/compte.css';
+import { IDENTITE } from '../../records/catalogue';
+import type { Contexte } from '../../records/contexte';
+import { PAYS, type ProfilOrganisation } from '../../records/profil';
+import { ChampGrille } from './ChampGrille';
+import type { Compte } from './comptes';
+import { messageErreur, useContexte } from './contexte';
+import { LONGUEUR_PIN, saisirPin } from './pin';
+import {
+  construireProfil,
+  creerProprietaire,
+  ecrireBrouillon,
+  effacerBrouillon,
+  lireBrouillon,
+  validerPremierDemarrage,
+  type BrouillonAssistant,
+  type ChampTexteAssistant,
+} from './proprietaire';
+
+export interface ProprietesPremierDemarrage {
+  /** The frame's database context; without it the screen opens the database itself. */
+  ctx?: Contexte | undefined;
+  /** The owner exists and is signed in (marker written); the account list is now [compte]. */
+  onTermine: (compte: Compte, profil: ProfilOrganisation) => void;
+}
+
+/** First start: the owner's account, PIN, country and, optionally, the organisation. */
+export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemarrage) {
+  const base = useContexte(ctx);
+  const [valeurs, setValeurs] = useState<BrouillonAssistant>(lireBrouillon);
+  // Kept apart from `valeurs` so that it can never reach the form memory.
+  const [pin, setPin] = useState('');
+  const [erreur, setErreur] = useState<string | null>(null);
+  const [enCours, setEnCours] = useState(false);
+  const premierChamp = useRef<HTMLInputElement>(null);
+  const etapeAffichee = useRef(valeurs.etape);
+
+  useEffect(() => {
+    // Focus follows a change of step, not the first display (no keyboard pops up on a phone).
+    if (etapeAffichee.current !== valeurs.etape) premierChamp.current?.focus();
+    etapeAffichee.current = valeurs.etape;
+  }, [valeurs.etape]);
+
+  const changer = (suivantes: BrouillonAssistant) => {
+    setValeurs(suivantes);
+    ecrireBrouillon(suivantes);
+  };
+  const changerChamp = (cle: ChampTexteAssistant) => (e: Event) => {
+    changer({ ...valeurs, [cle]: (e.currentTarget as HTMLInputElement | HTMLSelectElement).value });
+  };
+
+  const soumettre = async (e: Event) => {
+    e.preventDefault();
+    if (enCours) return;
+    const message = validerPremierDemarrage(valeurs.identifiant, pin);
+    if (message !== null) {
+      setErreur(message);
+      return;
+    }
+    if (base.ctx === null) {
+      setErreur(base.erreur ?? 'Base de données locale en cours d’ouverture, réessayez.');
+      return;
+    }
+    setErreur(null);
+    setEnCours(true);
+    const profil = construireProfil(valeurs);
+    let compte: Compte;
+    try {
+      compte = await creerProprietaire(base.ctx, valeurs.identifiant, pin, profil);
+    } catch (err) {
+      setEnCours(false);
+      setErreur(`Création du compte impossible : ${messageErreur(err)}`);
+      return;
+    }
+    setPin('');
+    effacerBrouillon();
+    onTermine(compte, profil);
+  };
+
+  return (
+    <main class="kestor-compte" data-testid="ecran-premier-demarrage">
+      <section class="kestor-compte-carte kestor-compte-carte-large" aria-labelledby="titre-premier-demarrage">
+        <header class="kestor-compte-hero">
+          <img src="./favicon.svg" width={56} height={56} alt={`Logo ${IDENTITE.nom}`} />
+          <div>
+            <h1 id="titre-premier-demarrage">{IDENTITE.nom}</h1>
+            <p class="kestor-compte-etape" data-testid="etape-premier-demarrage">{`Étape ${valeurs.etape} sur 2`}</p>
+          </div>
+        </header>
+        <form
+          noValidate
+          onSubmit={(e) => {
+            void soumettre(e);
+          }}
+        >
+          {valeurs.etape === 1 ? (
+            <div class="kestor-form-grid">
+              <ChampGrille id="pd-identifiant" libelle="Identifiant du Propriétaire *">
+                <input
+                  ref={premierChamp}
+                  id="pd-identifiant"
+                  data-testid="champ-identifiant"
+                  type="text"
+                  autocomplete="username"
+                  autocapitalize="none"
+                  spellcheck={false}
+                  value={valeurs.identifiant}
+                  onInput={changerChamp('identifiant')}
+                />
+              </ChampGrille>
+              <ChampGrille id="pd-pin" libelle="Code PIN personnel (6 chiffres) *">
+                <input
+                  id="pd-pin"
+                  data-testid="champ-pin"
+                  type="password"
+                  inputMode="numeric"
+                  pattern="[0-9]*"
+                  autocomplete="new-password"
+                  maxLength={LONGUEUR_PIN}
+                  value={pin}
+                  onInput={(e) => {
+                    setPin(saisirPin(e.currentTarget));
+                  }}
+                />
+              </ChampGrille>
+              <ChampGrille id="pd-pays" libelle="Pays et devise (CFA / RDC hors ligne) *">
+                <select id="pd-pays" data-testid="champ-pays" value={valeurs.paysCode} onChange={changerChamp('paysCode')}>
+                  {PAYS.map((p) => (
+                    <option key={p.code} value={p.code}>{`${p.nom} — ${p.indicatif} (${p.deviseAffichee})`}</option>
+                  ))}
+                </select>
+              </ChampGrille>
+            </div>
+          ) : (
+            <div class="kestor-form-grid">
+              <ChampGrille id="pd-nom" libelle="Nom de votre structure" ratio={65} ligne={1}>
+                <input
+                  ref={premierChamp}
+                  id="pd-nom"
+                  data-testid="champ-nom-organisme"
+                  type="text"
+                  autocomplete="organization"
+                  placeholder="Mon Entreprise"
+                  value={valeurs.nomOrganisme}
+                  onInput={changerChamp('nomOrganisme')}
+                />
+              </ChampGrille>
+              <ChampGrille id="pd-ville" libelle="Ville de signature" ratio={35} ligne={1}>
+                <input
+                  id="pd-ville"
+                  data-testid="champ-ville-signature"
+                  type="text"
+                  value={valeurs.villeSignature}
+                  onInput={changerChamp('villeSignature')}
+                />
+              </ChampGrille>
+              <ChampGrille id="pd-signataire" libelle="Nom complet du signataire" ratio={60} ligne={2}>
+                <input
+                  id="pd-signataire"
+                  data-testid="champ-signataire-nom"
+                  type="text"
+                  autocomplete="name"
+                  value={valeurs.signataireNom}
+                  onInput={changerChamp('signataireNom')}
+                />
+              </ChampGrille>
+              <ChampGrille id="pd-fonction" libelle="Fonction du signataire" ratio={40} ligne={2}>
+                <input
+                  id="pd-fonction"
+                  data-testid="champ-signataire-fonction"
+                  type="text"
+                  value={valeurs.signataireFonction}
+                  onInput={changerChamp('signataireFonction')}
+                />
+              </ChampGrille>
+            </div>
+          )}
+          {erreur !== null && (
+            <p class="kestor-compte-erreur" role="alert" data-testid="erreur-premier-demarrage">
+              {erreur}
+            </p>
+          )}
+          <div class="kestor-compte-actions">
+            {valeurs.etape === 1 ? (
+              <button
+                type="button"
+                class="kestor-compte-secondaire"
+                data-testid="bouton-configurer-structure"
+                onClick={() => {
+                  changer({ ...valeurs, etape: 2 });
+                }}
+              >
+                Configurer ma structure
+              </button>
+            ) : (
+              <button
+                type="button"
+                class="kestor-compte-secondaire"
+                data-testid="bouton-etape-precedente"
+                onClick={() => {
+                  changer({ ...valeurs, etape: 1 });
+                }}
+              >
+                Précédent
+              </button>
+            )}
+            <button
+              type="submit"
+              class="kestor-compte-primaire"
+              data-testid="bouton-creer-proprietaire"
+              disabled={enCours}
+              aria-busy={enCours}
+            >
+              Créer le compte et démarrer
+            </button>
+          </div>
+        </form>
+      </section>
+    </main>
+  );
+}

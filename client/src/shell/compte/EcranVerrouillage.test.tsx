@@ -1,0 +1,140 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Compte } from './comptes';
+import { EcranVerrouillage } from './EcranVerrouillage';
+import { CLE_MARQUEUR_SESSION } from './session';
+import { compteDeTest } from './testComptes';
+
+// Each hash is a real PBKDF2 with 600 000 iterations: well under a second
+// alone, but several test files run at once on two cores.
+const HACHAGE = { timeout: 10_000 };
+
+afterEach(() => {
+  cleanup();
+  sessionStorage.clear();
+});
+
+function monter(comptes: Compte[], raison?: string) {
+  const onDeverrouille = vi.fn<(compte: Compte) => void>();
+  render(<EcranVerrouillage comptes={comptes} raison={raison} onDeverrouille={onDeverrouille} />);
+  return {
+    onDeverrouille,
+    compte: screen.getByTestId<HTMLInputElement | HTMLSelectElement>('login-identifiant'),
+    pin: screen.getByTestId<HTMLInputElement>('login-pin'),
+    bouton: screen.getByTestId<HTMLButtonElement>('bouton-deverrouiller'),
+    statut: screen.getByTestId('statut-pin'),
+  };
+}
+
+function taper(champ: HTMLInputElement, texte: string) {
+  champ.value = texte;
+  fireEvent.input(champ);
+}
+
+describe('lock screen', { timeout: 20_000 }, () => {
+  it('empties the PIN on a wrong PIN, keeps the account, then unlocks with the right one', async () => {
+    const proprietaire = await compteDeTest({ id: 'a1', identifiant: 'proprietaire' });
+    const ecran = monter([proprietaire]);
+    expect(ecran.compte.tagName).toBe('INPUT');
+    expect(ecran.compte.value).toBe('proprietaire');
+
+    taper(ecran.pin, '111111');
+    fireEvent.submit(ecran.bouton);
+    // While the hash runs the button is disabled and both texts say so.
+    expect(ecran.bouton.disabled).toBe(true);
+    expect(ecran.bouton.textContent).toBe('Vérification...');
+    expect(ecran.statut.textContent).toBe('Vérification sécurisée…');
+    expect((await screen.findByTestId('erreur-connexion', {}, HACHAGE)).textContent).toBe('Code PIN incorrect. Veuillez réessayer.');
+    expect(ecran.pin.value).toBe('');
+    expect(ecran.compte.value).toBe('proprietaire');
+    expect(ecran.bouton.textContent).toBe("Déverrouiller l'application");
+    expect(ecran.onDeverrouille).not.toHaveBeenCalled();
+    expect(sessionStorage.getItem(CLE_MARQUEUR_SESSION)).toBeNull();
+
+    taper(ecran.pin, '482913');
+    // Typing clears the shown error.
+    expect(screen.queryByTestId('erreur-connexion')).toBeNull();
+    fireEvent.submit(ecran.bouton);
+    await waitFor(() => {
+      expect(ecran.onDeverrouille).toHaveBeenCalledWith(proprietaire);
+    }, HACHAGE);
+    expect(sessionStorage.getItem(CLE_MARQUEUR_SESSION)).toBe('a1');
+  });
+
+  it('unlocks the matching account whatever the case and surrounding spaces of the identifier', async () => {
+    const proprietaire = await compteDeTest({ id: 'a1', identifiant: 'proprietaire' });
+    const ecran = monter([proprietaire]);
+    taper(ecran.compte as HTMLInputElement, 'Proprietaire ');
+    taper(ecran.pin, '482913');
+    fireEvent.submit(ecran.bouton);
+    await waitFor(() => {
+      expect(ecran.onDeverrouille).toHaveBeenCalledWith(proprietaire);
+    }, HACHAGE);
+  });
+
+  it('keeps digits only, at most six, and fills one dot per digit', async () => {
+    const ecran = monter([await compteDeTest({ id: 'a1', identifiant: 'proprietaire' })]);
+    taper(ecran.pin, '4a8');
+    expect(ecran.pin.value).toBe('48');
+    expect(ecran.statut.textContent).toBe('2 / 6 chiffres saisis');
+    taper(ecran.pin, '48x');
+    expect(ecran.pin.value).toBe('48');
+    taper(ecran.pin, '4829137');
+    expect(ecran.pin.value).toBe('482913');
+    expect(ecran.statut.textContent).toBe('PIN complet — prêt à déverrouiller');
+    expect(screen.getByTestId('points-pin').querySelectorAll('.rempli')).toHaveLength(6);
+  });
+
+  it('offers a select of the active accounts when there are several', async () => {
+    const comptes = [
+      await compteDeTest({ id: 'a1', identifiant: 'proprietaire', nom_complet: 'Awa Diop' }),
+      await compteDeTest({ id: 'b2', identifiant: 'kofi', nom_complet: 'Kofi Mensah', role: 'operateur' }),
+      await compteDeTest({ id: 'c3', identifiant: 'ancien', actif: false }),
+    ];
+    const ecran = monter(comptes);
+    expect(ecran.compte.tagName).toBe('SELECT');
+    expect([...(ecran.compte as HTMLSelectElement).options].map((o) => [o.value, o.text])).toEqual([
+      ['proprietaire', 'Awa Diop (proprietaire)'],
+      ['kofi', 'Kofi Mensah (kofi)'],
+    ]);
+    fireEvent.change(ecran.compte, { target: { value: 'kofi' } });
+    taper(ecran.pin, '482913');
+    fireEvent.submit(ecran.bouton);
+    await waitFor(() => {
+      expect(ecran.onDeverrouille).toHaveBeenCalledWith(comptes[1]);
+    }, HACHAGE);
+  });
+
+  it('refuses a revoked account with its message even with the right PIN', async () => {
+    const ecran = monter([
+      await compteDeTest({ id: 'a1', identifiant: 'proprietaire' }),
+      await compteDeTest({ id: 'b2', identifiant: 'kofi', actif: false }),
+    ]);
+    taper(ecran.compte as HTMLInputElement, 'kofi');
+    taper(ecran.pin, '482913');
+    fireEvent.submit(ecran.bouton);
+    expect(screen.getByTestId('erreur-connexion').textContent).toBe('Ce compte a été révoqué par le Propriétaire.');
+    expect(ecran.bouton.disabled).toBe(false);
+    expect(ecran.onDeverrouille).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [undefined, 'Session verrouillée — Déverrouillage local par PIN'],
+    ['', 'Session verrouillée — Déverrouillage local par PIN'],
+    ['Session verrouillée manuellement.', 'Session verrouillée manuellement.'],
+  ])('shows the reason %j as %j', async (raison, texte) => {
+    monter([await compteDeTest({ id: 'a1', identifiant: 'proprietaire' })], raison);
+    expect(screen.getByTestId('raison-verrouillage').textContent).toBe(texte);
+  });
+
+  it('says when the salt of an account cannot be read, and lets the user retry', async () => {
+    const ecran = monter([await compteDeTest({ id: 'a1', identifiant: 'proprietaire', sel_hex: 'xyz' })]);
+    taper(ecran.pin, '482913');
+    fireEvent.submit(ecran.bouton);
+    expect((await screen.findByTestId('erreur-connexion', {}, HACHAGE)).textContent).toBe(
+      'Vérification du code PIN impossible : Sel du compte illisible.',
+    );
+    expect(ecran.bouton.disabled).toBe(false);
+    expect(ecran.onDeverrouille).not.toHaveBeenCalled();
+  });
+});

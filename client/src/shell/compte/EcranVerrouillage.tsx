@@ -1,0 +1,227 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import '../../../assets/compte.css';
+import { IDENTITE } from '../../records/catalogue';
+import type { Contexte } from '../../records/contexte';
+import { lireComptes, type Compte } from './comptes';
+import { messageErreur, useContexte } from './contexte';
+import { verifierSecret } from './credentials';
+import {
+  comptesAuChoix,
+  controlerDeverrouillage,
+  identifiantInitial,
+  PIN_INCORRECT,
+  SANS_RAISON,
+  statutPin,
+} from './deverrouillage';
+import { LONGUEUR_PIN, saisirPin } from './pin';
+import { ecrireMarqueurSession } from './session';
+import { useTitreAjuste } from './titre';
+
+export interface ProprietesVerrouillage {
+  /** Shown under the title; without it the screen says the session is locked. */
+  raison?: string | undefined;
+  /** The frame's database context; without it the screen opens the database itself. */
+  ctx?: Contexte | undefined;
+  /** The account list when the frame already holds it; otherwise read from the database. */
+  comptes?: readonly Compte[] | undefined;
+  /** The PIN of this active account was right; the sign-in marker is already written. */
+  onDeverrouille: (compte: Compte) => void;
+}
+
+/** The lock screen: pick an account, type its six-digit PIN. */
+export function EcranVerrouillage({ raison, ctx, comptes: donnes, onDeverrouille }: ProprietesVerrouillage) {
+  const base = useContexte(ctx, donnes === undefined);
+  const [lus, setLus] = useState<readonly Compte[] | null>(null);
+  const [erreurLecture, setErreurLecture] = useState<string | null>(null);
+  const comptes = donnes ?? lus;
+
+  useEffect(() => {
+    if (donnes !== undefined || base.ctx === null) return undefined;
+    let vivant = true;
+    lireComptes(base.ctx.db).then(
+      (liste) => {
+        if (vivant) setLus(liste);
+      },
+      (e: unknown) => {
+        if (vivant) setErreurLecture(`Lecture des comptes impossible : ${messageErreur(e)}`);
+      },
+    );
+    return () => {
+      vivant = false;
+    };
+  }, [donnes, base.ctx]);
+
+  const titre = useRef<HTMLHeadingElement>(null);
+  useTitreAjuste(titre, { minPx: 14, maxPx: 20 });
+
+  return (
+    <main class="kestor-compte" data-testid="ecran-connexion">
+      <section class="kestor-compte-carte" aria-labelledby="titre-connexion">
+        <header class="kestor-compte-hero kestor-compte-hero-connexion">
+          <div class="kestor-compte-logos">
+            <img src="./favicon.svg" width={50} height={50} alt={`Logo ${IDENTITE.nom}`} />
+            <span class="kestor-compte-logo-editeur">
+              <img src="./medias/logos/kestor-plumora-512.png" width={40} height={40} alt="Logo officiel KESTOR" />
+            </span>
+          </div>
+          <h1 id="titre-connexion" ref={titre} class="kestor-compte-titre-ligne">
+            {IDENTITE.nom}
+          </h1>
+          <p class="kestor-compte-raison" data-testid="raison-verrouillage">
+            {raison !== undefined && raison !== '' ? raison : SANS_RAISON}
+          </p>
+        </header>
+        {comptes === null ? (
+          <AttenteComptes erreur={erreurLecture ?? base.erreur} />
+        ) : (
+          <FormulaireDeverrouillage comptes={comptes} onDeverrouille={onDeverrouille} />
+        )}
+      </section>
+    </main>
+  );
+}
+
+/** While the accounts load; a failure to read them is said, never shown as an empty list. */
+function AttenteComptes({ erreur }: { erreur: string | null }) {
+  if (erreur === null) return <p class="kestor-compte-statut" aria-busy="true" />;
+  return (
+    <p class="kestor-compte-erreur" role="alert" data-testid="erreur-connexion">
+      {erreur}
+    </p>
+  );
+}
+
+interface ProprietesFormulaire {
+  comptes: readonly Compte[];
+  onDeverrouille: (compte: Compte) => void;
+}
+
+function FormulaireDeverrouillage({ comptes, onDeverrouille }: ProprietesFormulaire) {
+  const [identifiant, setIdentifiant] = useState(() => identifiantInitial(comptes));
+  const [pin, setPin] = useState('');
+  const [erreur, setErreur] = useState<string | null>(null);
+  const [verification, setVerification] = useState(false);
+  const champPin = useRef<HTMLInputElement>(null);
+  const choix = comptesAuChoix(comptes);
+
+  useEffect(() => {
+    // The account is prefilled: the PIN is what the user types first.
+    champPin.current?.focus();
+  }, []);
+
+  const soumettre = async (e: Event) => {
+    e.preventDefault();
+    if (verification) return;
+    const controle = controlerDeverrouillage(comptes, identifiant, pin);
+    if (!controle.ok) {
+      setErreur(controle.message);
+      return;
+    }
+    setErreur(null);
+    setVerification(true);
+    let bon: boolean;
+    try {
+      bon = await verifierSecret(pin, controle.compte.sel_hex, controle.compte.pin_hash_hex);
+    } catch (err) {
+      setVerification(false);
+      setErreur(`Vérification du code PIN impossible : ${messageErreur(err)}`);
+      return;
+    }
+    setVerification(false);
+    if (!bon) {
+      setPin('');
+      setErreur(PIN_INCORRECT);
+      champPin.current?.focus();
+      return;
+    }
+    setPin('');
+    ecrireMarqueurSession(controle.compte.id);
+    onDeverrouille(controle.compte);
+  };
+
+  return (
+    <form
+      noValidate
+      onSubmit={(e) => {
+        void soumettre(e);
+      }}
+    >
+      <div class="kestor-form-grid">
+        <div class="kestor-field">
+          <label for="connexion-identifiant">Compte *</label>
+          {choix === null ? (
+            <input
+              id="connexion-identifiant"
+              data-testid="login-identifiant"
+              type="text"
+              autocomplete="username"
+              autocapitalize="none"
+              spellcheck={false}
+              value={identifiant}
+              onInput={(e) => {
+                setIdentifiant(e.currentTarget.value);
+                setErreur(null);
+              }}
+            />
+          ) : (
+            <select
+              id="connexion-identifiant"
+              data-testid="login-identifiant"
+              value={identifiant}
+              onChange={(e) => {
+                setIdentifiant(e.currentTarget.value);
+                setErreur(null);
+              }}
+            >
+              {choix.map((c) => (
+                <option key={c.id} value={c.identifiant}>{`${c.nom_complet} (${c.identifiant})`}</option>
+              ))}
+            </select>
+          )}
+        </div>
+        <div class="kestor-field">
+          <label for="connexion-pin">Code PIN (6 chiffres) *</label>
+          <input
+            ref={champPin}
+            id="connexion-pin"
+            data-testid="login-pin"
+            type="password"
+            inputMode="numeric"
+            pattern="[0-9]*"
+            autocomplete="current-password"
+            maxLength={LONGUEUR_PIN}
+            placeholder="••••••"
+            value={pin}
+            onInput={(e) => {
+              setPin(saisirPin(e.currentTarget));
+              setErreur(null);
+            }}
+          />
+        </div>
+      </div>
+      <div class="kestor-compte-pin" aria-hidden="true" data-testid="points-pin">
+        {Array.from({ length: LONGUEUR_PIN }, (_, i) => (
+          <span key={i} class={i < pin.length ? 'kestor-compte-point rempli' : 'kestor-compte-point'} />
+        ))}
+      </div>
+      <p class="kestor-compte-statut" data-testid="statut-pin" aria-live="polite">
+        {statutPin(pin.length, verification)}
+      </p>
+      {erreur !== null && (
+        <p class="kestor-compte-erreur" role="alert" data-testid="erreur-connexion">
+          {erreur}
+        </p>
+      )}
+      <button
+        type="submit"
+        class="kestor-compte-primaire kestor-compte-pleine-largeur"
+        data-testid="bouton-deverrouiller"
+        disabled={verification}
+        aria-busy={verification}
+      >
+        <img class="kestor-icone" src="./icones/cadenas.svg" width={18} height={18} alt="" aria-hidden="true" />
+        {verification ? 'Vérification...' : "Déverrouiller l'application"}
+      </button>
+    </form>
+  );
+}

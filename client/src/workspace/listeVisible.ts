@@ -52,6 +52,40 @@ export function texteRecherche(enregistrement: Ligne): string {
   return texte;
 }
 
+/** Records prepared per slice of idle time (or per timer tick where idle callbacks are missing). */
+const TRANCHE_PREPARATION = 500;
+
+/**
+ * Builds the search texts of the records while the page is idle, so that the
+ * first keystroke in the search field only filters. Returns the cancel.
+ */
+export function preparerRecherche(enregistrements: readonly Ligne[]): () => void {
+  let suivant = 0;
+  let minuteur: number | undefined;
+  let inactif: number | undefined;
+  const avancer = (reste: () => number) => {
+    const fin = Math.min(enregistrements.length, suivant + TRANCHE_PREPARATION);
+    while (suivant < fin && reste() > 1) texteRecherche(enregistrements[suivant++] as Ligne);
+    if (suivant < enregistrements.length) planifier();
+  };
+  const planifier = () => {
+    if (typeof window.requestIdleCallback === 'function') {
+      inactif = window.requestIdleCallback((d) => {
+        avancer(() => d.timeRemaining());
+      });
+    } else {
+      minuteur = window.setTimeout(() => {
+        avancer(() => 2);
+      }, 16);
+    }
+  };
+  planifier();
+  return () => {
+    if (inactif !== undefined) window.cancelIdleCallback(inactif);
+    if (minuteur !== undefined) window.clearTimeout(minuteur);
+  };
+}
+
 /** The field a sort column names; an unknown key sorts as text. */
 function champTri(module: DefinitionModule, colonne: string): Pick<DefinitionChamp, 'cle' | 'type' | 'libelle'> {
   return module.champs.find((c) => c.cle === colonne) ?? { cle: colonne, type: 'texte', libelle: colonne };

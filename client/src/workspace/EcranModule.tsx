@@ -32,6 +32,7 @@ import { VueFiche } from './VueFiche';
 import { VueListe } from './VueListe';
 
 export type { VueModule } from './EnteteModule';
+export type { EnvoyerMutation, MutationExterne, ReponseMutation, TablesExternes } from './donnees';
 
 export interface ProprietesEcranModule {
   /** The module definition of the catalogue. */

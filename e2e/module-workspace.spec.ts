@@ -350,6 +350,19 @@ test.describe('écran module au bureau', () => {
       window.scrollTo(0, document.documentElement.scrollHeight);
     });
     await expect(ecran.ligne('CAI-0399')).toBeVisible();
+
+    // Back from a record, the list is where it was left.
+    await page.evaluate(() => {
+      window.scrollTo(0, 6000);
+    });
+    const ligne = ecran.lignes().nth(20);
+    const piece = (await ligne.locator('td').nth(1).innerText()).trim();
+    await ligne.getByRole('button', { name: 'Ouvrir' }).click();
+    await expect(new FicheEnregistrement(page, 'module5').titre).toHaveText(`Fiche Opération ferme — ${piece}`);
+    expect(await page.evaluate(() => window.scrollY)).toBe(0);
+    await page.getByTestId('btn-fermer-vue-module').click();
+    await expect(ecran.ligne(piece)).toBeInViewport();
+    expect(await page.evaluate(() => window.scrollY)).toBe(6000);
     await page.getByTestId('cocher-tout').uncheck();
     await expect(page.getByTestId('barre-selection-module5')).toHaveCount(0);
   });

@@ -287,8 +287,27 @@ export async function remplacerTablesModules(
   });
 }
 
-/** A whole module table, as the screens read it. */
+/** Records read per request by `lireTable`. */
+const TRANCHE_LECTURE = 2000;
+
+/**
+ * A whole module table, as the screens read it. One read transaction (a
+ * consistent snapshot) made of requests of 2000 records in key order: the
+ * browser decodes each slice in its own task, so reading years of records
+ * does not freeze the page.
+ */
 export async function lireTable(ctx: Contexte, table: string): Promise<EnregistrementModule[]> {
   verifierTable(table);
-  return await tableModule(ctx.db, table).toArray();
+  const store = tableModule(ctx.db, table);
+  return ctx.db.transaction('r', store, async () => {
+    const tout: EnregistrementModule[] = [];
+    let tranche = await store.limit(TRANCHE_LECTURE).toArray();
+    while (tranche.length > 0) {
+      tout.push(...tranche);
+      if (tranche.length < TRANCHE_LECTURE) break;
+      const dernier = tranche[tranche.length - 1]?.id ?? '';
+      tranche = await store.where(':id').above(dernier).limit(TRANCHE_LECTURE).toArray();
+    }
+    return tout;
+  });
 }

@@ -25,13 +25,14 @@ import { chargerEnregistrements, ecrireEnregistrement, supprimer, type CibleEcri
 import { BarreContexte, EnteteModule, OutilsModule, type VueModule } from './EnteteModule';
 import { FeuilleActions } from './FeuilleActions';
 import { Formulaire } from './Formulaire';
-import { basculerToutSelectionner, basculerTri, filtrer, FILTRE_TOUS, texteCompte, trier } from './listeVisible';
+import { basculerToutSelectionner, basculerTri, filtrer, FILTRE_TOUS, preparerRecherche, texteCompte, trier } from './listeVisible';
 import { ecrireMemoire, lireMemoire } from './memoire';
 import { useFormulaire } from './useFormulaire';
 import { VueFiche } from './VueFiche';
 import { VueListe } from './VueListe';
 
 export type { VueModule } from './EnteteModule';
+export type { EnvoyerMutation, MutationExterne, ReponseMutation, TablesExternes } from './donnees';
 
 export interface ProprietesEcranModule {
   /** The module definition of the catalogue. */
@@ -126,6 +127,7 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   useEffect(() => {
     void recharger();
   }, [recharger]);
+  useEffect(() => preparerRecherche(enregistrements), [enregistrements]);
 
   // ---- Visible list: sorted once per records or sort change, filtered on every keystroke.
 

@@ -41,7 +41,7 @@ export function CaseTout({ visibles, selection, onToutCocher }: Pick<ProprietesT
 }
 
 function largeurColonne(champ: DefinitionChamp): string | undefined {
-  if (champ.type === 'date') return '150px';
+  if (champ.type === 'date') return '170px';
   if (estMontantCellule(champ) || champ.type === 'entier' || champ.type === 'calcule') return '150px';
   if (champ.type === 'statut') return '176px';
   return undefined;
@@ -84,8 +84,8 @@ export function TableBureau(p: ProprietesTable) {
                     p.onTrier(c.cle);
                   }}
                 >
-                  {c.libelle}
-                  {trie ? (p.sens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
+                  <span class="kestor-ws-tri-texte">{c.libelle}</span>
+                  {trie && <span class="kestor-ws-tri-sens">{p.sens === 'asc' ? ' [A-Z]' : ' [Z-A]'}</span>}
                 </button>
               </th>
             );

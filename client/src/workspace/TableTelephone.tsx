@@ -64,8 +64,8 @@ export function TableTelephone(p: Proprietes) {
                     p.onTrier(c.champ.cle);
                   }}
                 >
-                  {c.libelle}
-                  {trie ? (p.sens === 'asc' ? ' ▲' : ' ▼') : ''}
+                  <span class="kestor-ws-tri-texte">{c.libelle}</span>
+                  {trie && <span class="kestor-ws-tri-sens">{p.sens === 'asc' ? ' ▲' : ' ▼'}</span>}
                 </button>
               </th>
             );

@@ -43,13 +43,71 @@ function enTexte(valeur: unknown): string {
  */
 const textesRecherche = new WeakMap<object, string>();
 
-/** Every property value of the record, system fields included, as one normalised text. */
+/** Normalised accented values: statuses, options and names repeat from record to record. */
+const valeursNormalisees = new Map<string, string>();
+const MAX_VALEURS_NORMALISEES = 50_000;
+
+/** One value as the search sees it; ASCII text (ids, codes, dates, numbers) needs no decomposition. */
+function valeurRecherche(valeur: unknown): string {
+  const texte = enTexte(valeur);
+  if (!/[^\x20-\x7e]/.test(texte)) return texte.toLowerCase();
+  let normal = valeursNormalisees.get(texte);
+  if (normal === undefined) {
+    normal = texte
+      .normalize('NFD')
+      .replace(/[\u0300-\u036f]/g, '')
+      .toLowerCase();
+    if (valeursNormalisees.size >= MAX_VALEURS_NORMALISEES) valeursNormalisees.clear();
+    valeursNormalisees.set(texte, normal);
+  }
+  return normal;
+}
+
+/**
+ * Every property value of the record, system fields included, as one
+ * normalised text (each value normalised on its own, which gives the same
+ * text as normalising them joined, since a space ends any combining sequence).
+ */
 export function texteRecherche(enregistrement: Ligne): string {
   const connu = textesRecherche.get(enregistrement);
   if (connu !== undefined) return connu;
-  const texte = normaliser(Object.values(enregistrement).map(enTexte).join(' '));
+  const texte = Object.values(enregistrement).map(valeurRecherche).join(' ');
   textesRecherche.set(enregistrement, texte);
   return texte;
+}
+
+/** Records prepared per slice of idle time (or per timer tick where idle callbacks are missing). */
+const TRANCHE_PREPARATION = 500;
+
+/**
+ * Builds the search texts of the records while the page is idle, so that the
+ * first keystroke in the search field only filters. Returns the cancel.
+ */
+export function preparerRecherche(enregistrements: readonly Ligne[]): () => void {
+  let suivant = 0;
+  let minuteur: number | undefined;
+  let inactif: number | undefined;
+  const avancer = (reste: () => number) => {
+    const fin = Math.min(enregistrements.length, suivant + TRANCHE_PREPARATION);
+    while (suivant < fin && reste() > 1) texteRecherche(enregistrements[suivant++] as Ligne);
+    if (suivant < enregistrements.length) planifier();
+  };
+  const planifier = () => {
+    if (typeof window.requestIdleCallback === 'function') {
+      inactif = window.requestIdleCallback((d) => {
+        avancer(() => d.timeRemaining());
+      });
+    } else {
+      minuteur = window.setTimeout(() => {
+        avancer(() => 2);
+      }, 16);
+    }
+  };
+  planifier();
+  return () => {
+    if (inactif !== undefined) window.cancelIdleCallback(inactif);
+    if (minuteur !== undefined) window.clearTimeout(minuteur);
+  };
 }
 
 /** The field a sort column names; an unknown key sorts as text. */

@@ -111,6 +111,19 @@ class Session {
     );
   }
 
+  async element(css) {
+    const found = await this.call('POST', '/element', { using: 'css selector', value: css });
+    return Object.values(found)[0];
+  }
+
+  async type(css, text) {
+    await this.call('POST', `/element/${await this.element(css)}/value`, { text });
+  }
+
+  async click(css) {
+    await this.call('POST', `/element/${await this.element(css)}/click`, {});
+  }
+
   // The client renders into #root once its module script has run.
   async waitMounted() {
     const deadline = Date.now() + MOUNT_TIMEOUT_MS;
@@ -278,6 +291,22 @@ async function main() {
     await check('la fenêtre ne descend pas sous 360×560', async () => {
       const rect = await session.call('POST', '/window/rect', { width: 200, height: 300 });
       expect(rect.width === 360 && rect.height === 560, `taille obtenue : ${rect.width}×${rect.height}`);
+    });
+
+    await check('premier démarrage jusqu’au tableau de bord dans la fenêtre', async () => {
+      await session.call('POST', '/window/rect', { width: 1200, height: 800 });
+      await session.type('[data-testid="champ-pin"]', '482913');
+      await session.click('[data-testid="bouton-creer-proprietaire"]');
+      // PBKDF2 with 600 000 iterations runs before the dashboard appears.
+      const deadline = Date.now() + 20_000;
+      let titre = null;
+      while (titre === null && Date.now() < deadline) {
+        titre = await session.execute(
+          `const h = document.querySelector('[data-testid="accueil"] h1'); return h ? h.textContent : null;`,
+        );
+        if (titre === null) await sleep(200);
+      }
+      expect(titre === 'Tableau de bord — Mon Entreprise', `titre du tableau de bord : ${titre}`);
     });
 
     let stored = 'non écrit';

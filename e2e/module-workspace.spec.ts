@@ -363,9 +363,16 @@ test.describe('écran module au bureau', () => {
     await page.evaluate(() => {
       window.scrollTo(0, 6000);
     });
-    const ligne = ecran.lignes().nth(20);
-    const piece = (await ligne.locator('td').nth(1).innerText()).trim();
-    await ligne.getByRole('button', { name: 'Ouvrir' }).click();
+    // The rows of the new scroll position are rendered in the next frame: wait for one in view.
+    const dansLaVue = () =>
+      page.evaluate(() => {
+        const lignes = [...document.querySelectorAll('[data-testid="liste-module5"] tbody tr[data-id]')];
+        const ligne = lignes.find((l) => l.getBoundingClientRect().top > 100 && l.getBoundingClientRect().bottom < innerHeight);
+        return ligne?.querySelectorAll('td')[1]?.textContent ?? '';
+      });
+    await expect.poll(dansLaVue).not.toBe('');
+    const piece = await dansLaVue();
+    await ecran.ligne(piece).getByRole('button', { name: 'Ouvrir' }).click();
     await expect(new FicheEnregistrement(page, 'module5').titre).toHaveText(`Fiche Opération ferme — ${piece}`);
     expect(await page.evaluate(() => window.scrollY)).toBe(0);
     await page.getByTestId('btn-fermer-vue-module').click();

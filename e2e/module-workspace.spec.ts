@@ -1,6 +1,6 @@
 import { test, expect, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { avecCalcules, moduleParId, type DefinitionModule, type EnregistrementModule } from '../client/src/records/catalogue';
 import { startHarness, type Harness } from './support/harness';
@@ -163,7 +163,15 @@ test.describe('écran module au bureau', () => {
     await expect(fiche.titre).toHaveText('Fiche Vente avicole — PMR-VT-002');
     await expect(fiche.supprimer).toHaveCount(0);
     await expect(fiche.modifier).toHaveCount(0);
-    await expect(fiche.whatsapp).toBeVisible();
+
+    // Sharing is reading: the summary goes through the host's opener (a stand-in in tests).
+    await fiche.whatsapp.click();
+    await expect(ecran.message).toContainText('WhatsApp ouvert avec le récapitulatif de la fiche.');
+    await expect.poll(() => (existsSync(harness.openedLog) ? readFileSync(harness.openedLog, 'utf8') : '')).toContain('https://wa.me/');
+    const url = readFileSync(harness.openedLog, 'utf8').trim().split('\n').at(-1) ?? '';
+    const texte = decodeURIComponent(url.slice(url.indexOf('?text=') + 6));
+    expect(texte.split('\n').slice(0, 2)).toEqual(['*Ferme Avicole du Pool — Vente avicole*', '- N° bon livraison : PMR-VT-002']);
+    expect(texte).toContain(`- Solde à payer : 41${NBSP}500 FCFA`);
   });
 
   test('« + » remplit le code et la date du jour ; le brouillon survit à « Abandonner » et au rechargement', async ({ page }) => {
@@ -355,9 +363,16 @@ test.describe('écran module au bureau', () => {
     await page.evaluate(() => {
       window.scrollTo(0, 6000);
     });
-    const ligne = ecran.lignes().nth(20);
-    const piece = (await ligne.locator('td').nth(1).innerText()).trim();
-    await ligne.getByRole('button', { name: 'Ouvrir' }).click();
+    // The rows of the new scroll position are rendered in the next frame: wait for one in view.
+    const dansLaVue = () =>
+      page.evaluate(() => {
+        const lignes = [...document.querySelectorAll('[data-testid="liste-module5"] tbody tr[data-id]')];
+        const ligne = lignes.find((l) => l.getBoundingClientRect().top > 100 && l.getBoundingClientRect().bottom < innerHeight);
+        return ligne?.querySelectorAll('td')[1]?.textContent ?? '';
+      });
+    await expect.poll(dansLaVue).not.toBe('');
+    const piece = await dansLaVue();
+    await ecran.ligne(piece).getByRole('button', { name: 'Ouvrir' }).click();
     await expect(new FicheEnregistrement(page, 'module5').titre).toHaveText(`Fiche Opération ferme — ${piece}`);
     expect(await page.evaluate(() => window.scrollY)).toBe(0);
     await page.getByTestId('btn-fermer-vue-module').click();

@@ -305,6 +305,22 @@ describe('delete', () => {
     expect(onDonneesModifiees).toHaveBeenCalledOnce();
   });
 
+  it('closes the question on Escape and gives the focus back', async () => {
+    await chargerExemples(ctx, 'proprio');
+    monter();
+    await liste();
+    fireEvent.click(nieme(screen.getAllByText('Ouvrir'), 0));
+    const bouton = screen.getByTestId('supprimer-fiche-module1');
+    bouton.focus();
+    fireEvent.click(bouton);
+    const dialogue = screen.getByRole('dialog', { name: 'Confirmer la suppression' });
+    expect(document.activeElement?.textContent).toBe('Annuler');
+    fireEvent.keyDown(dialogue, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(bouton);
+    expect(await lireTable(ctx, 'ventes_avicoles')).toHaveLength(3);
+  });
+
   it("deletes the open record from its detail view and returns to the list", async () => {
     await chargerExemples(ctx, 'proprio');
     monter();

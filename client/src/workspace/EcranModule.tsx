@@ -382,7 +382,8 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           onImporter={(input) => void importerCsv(input)}
         />
       </EnteteModule>
-      <div class="kestor-ws-message" role="status" data-testid="message-info-module" hidden={message === ''}>
+      {/* Always in the page, empty or not, so that screen readers announce each new message. */}
+      <div class="kestor-ws-message" role="status" data-testid="message-info-module">
         {message !== '' && (
           <>
             <span>{message}</span>

@@ -274,7 +274,9 @@ test.describe('écran module au bureau', () => {
     await expect(ecran.ligne('compte pro')).toHaveCount(1);
     const evenements = await page.evaluate(() => window.KestorModule.evenements);
     expect(evenements).toContainEqual(['modifie', true]);
-    expect(evenements.at(-1)).toEqual(['vue', 'liste', "Ventes poulets de chair, alvéoles d'œufs et règlements marchés"]);
+    // The data-changed notice may come after the view change: only the views' order matters here.
+    const vues = evenements.filter((e: unknown[]) => e[0] === 'vue');
+    expect(vues.at(-1)).toEqual(['vue', 'liste', "Ventes poulets de chair, alvéoles d'œufs et règlements marchés"]);
     expect(evenements).toContainEqual(['vue', 'formulaire', 'Modifier — Vente avicole']);
   });
 

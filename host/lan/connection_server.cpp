@@ -1,6 +1,7 @@
 #include "lan/connection_server.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -109,18 +110,26 @@ void ConnectionServer::accept_loop(platform::Listener listener) {
 void ConnectionServer::launch(platform::Connection connection) {
   std::lock_guard lock(workers_mutex_);
   const auto self = workers_.emplace(workers_.end());
+  // Shared so that the thread's function can be copied; the connection
+  // closes with the last owner, the thread or the failed start below.
+  auto shared = std::make_shared<platform::Connection>(std::move(connection));
   try {
     // The thread cannot reach its end before *self is assigned: it needs the
     // lock held here to move itself to finished_.
-    *self = std::thread([this, self, connection = std::move(connection)]() mutable {
-      serve(connection);
-      connection.close();
+    Result<platform::Thread> thread = platform::Thread::start(options_.stack_bytes, [this, self, shared] {
+      serve(*shared);
+      shared->close();
       std::lock_guard ended(workers_mutex_);
       finished_.splice(finished_.end(), workers_, self);
       worker_ended_.notify_all();
     });
+    if (!thread) {
+      workers_.erase(self);
+      return;
+    }
+    *self = std::move(thread.value());
   } catch (...) {
-    // No thread could be made: the connection is closed with the lambda.
+    // No thread could be made: the connection is closed with the function.
     workers_.erase(self);
   }
 }
@@ -135,12 +144,12 @@ void ConnectionServer::serve(platform::Connection &connection) noexcept {
 }
 
 void ConnectionServer::join_finished() {
-  std::list<std::thread> ended;
+  std::list<platform::Thread> ended;
   {
     std::lock_guard lock(workers_mutex_);
     ended.splice(ended.end(), finished_);
   }
-  for (std::thread &thread : ended)
+  for (platform::Thread &thread : ended)
     thread.join();
 }
 

@@ -15,17 +15,24 @@
 
 #include "lan/http.h"
 #include "platform/socket.h"
+#include "platform/thread.h"
 #include "result.h"
 
 namespace kestor::lan {
 
 inline constexpr std::size_t kMaxConnectionThreads = 64;
+// Small enough for the C library to keep the stacks of ended threads for the
+// next ones (with its default 8 MiB stacks, mapping and unmapping them was
+// most of the cost of a small request), ample for one request: the only
+// recursion is over JSON nested at most 64 levels.
+inline constexpr std::size_t kConnectionStackBytes = 512 * 1024;
 inline constexpr std::chrono::milliseconds kAcceptPoll{30};
 inline constexpr std::chrono::milliseconds kAcceptErrorPause{60};
 
 struct ServerOptions {
   std::chrono::milliseconds io_timeout = kIoTimeout;   // every read and write
   std::size_t max_connections = kMaxConnectionThreads; // simultaneous connection threads
+  std::size_t stack_bytes = kConnectionStackBytes;      // of each connection thread
 };
 
 class ConnectionServer {
@@ -74,8 +81,8 @@ private:
 
   mutable std::mutex workers_mutex_;
   std::condition_variable worker_ended_;
-  std::list<std::thread> workers_;  // connection threads still running
-  std::list<std::thread> finished_; // ended, waiting to be joined
+  std::list<platform::Thread> workers_;  // connection threads still running
+  std::list<platform::Thread> finished_; // ended, waiting to be joined
 };
 
 } // namespace kestor::lan

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "csp.h"
+#include "lan/wifi_commands.h"
 
 namespace kestor {
 
@@ -16,7 +17,6 @@ Result<AppContext> build_context(std::string_view bridge_script) {
 }
 
 void install_commands(CommandTable& table, AppState& state, const FileServices& services) {
-  (void)state;  // the sharing commands join the table with the LAN server
   table.add({"enregistrer_fichier_local",
              {{"dossierApp", ArgType::Text},
               {"nomFichier", ArgType::Text},
@@ -36,6 +36,7 @@ void install_commands(CommandTable& table, AppState& state, const FileServices& 
                if (!opened) return Error{opened.error()};
                return nlohmann::json(nullptr);
              }});
+  lan::install_wifi_commands(table, state.wifi);
 }
 
 AssetAnswer serve_asset(const AppContext& context, std::string_view path) {

@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
   }
 
   kestor::AppState state;
+  // The LAN server started through the bridge listens on 127.0.0.1 only and
+  // reports that address, like the harness itself.
+  state.wifi.restrict_to_loopback();
   kestor::CommandTable commands;
   kestor::install_commands(commands, state, kestor::system_file_services());
 

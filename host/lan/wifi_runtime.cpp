@@ -1,0 +1,227 @@
+#include "lan/wifi_runtime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "lan/json_fields.h"
+#include "lan/state_file.h"
+#include "platform/environment.h"
+#include "platform/socket.h"
+#include "platform/udp_probe.h"
+
+namespace kestor::lan {
+
+namespace {
+
+Response internal_error() {
+  return {500, std::string(kJsonType), to_text({{"ok", false}, {"erreur", "Erreur interne du serveur."}})};
+}
+
+} // namespace
+
+bool usable_lan_address(std::string_view dotted) {
+  const auto parts = [&]() -> std::optional<std::array<unsigned, 4>> {
+    std::array<unsigned, 4> bytes{};
+    std::size_t index = 0;
+    unsigned value = 0;
+    int digits = 0;
+    for (const char c : dotted) {
+      if (c >= '0' && c <= '9') {
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (++digits > 3 || value > 255) return std::nullopt;
+      } else if (c == '.' && digits > 0 && index < 3) {
+        bytes[index++] = value;
+        value = 0;
+        digits = 0;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (digits == 0 || index != 3) return std::nullopt;
+    bytes[3] = value;
+    return bytes;
+  }();
+  if (!parts) return false;
+  const auto& b = *parts;
+  if (b[0] == 127) return false;
+  if (b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0) return false;
+  if (b[0] == 169 && b[1] == 254) return false;
+  return true;
+}
+
+std::uint64_t system_clock_ms() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+}
+
+WifiOptions system_wifi_options() {
+  WifiOptions options;
+  options.env = platform::env;
+  options.probe = platform::udp_local_address;
+  options.files = {&client_assets(), std::filesystem::path("..") / "dist"};
+  return options;
+}
+
+WifiRuntime::WifiRuntime() : WifiRuntime(system_wifi_options()) {}
+
+WifiRuntime::WifiRuntime(WifiOptions options)
+    : options_(std::move(options)),
+      server_(ConnectionServer::StreamHandler([this](Stream& stream) { serve(stream); }), options_.server) {}
+
+WifiRuntime::~WifiRuntime() {
+  server_.stop();
+}
+
+void WifiRuntime::restrict_to_loopback() {
+  options_.bind_address = std::string(kLoopback);
+  options_.probe = [](std::string_view, std::uint16_t) -> Result<std::string> { return std::string(kLoopback); };
+}
+
+std::optional<std::filesystem::path> WifiRuntime::state_file_path() {
+  return lan::state_file_path(options_.env ? options_.env("LOCALAPPDATA") : std::nullopt, state_.identifiant_paquet);
+}
+
+void WifiRuntime::read_state_file_locked() {
+  const auto path = state_file_path();
+  if (!path) return;
+  if (const auto document = read_state_file(*path)) apply_state_file(state_, *document, options_.now_ms());
+}
+
+void WifiRuntime::save_state_file_locked() {
+  const auto path = state_file_path();
+  // A failed save is not fatal: the server goes on with its memory.
+  if (path) (void)write_state_file(*path, state_file_document(state_));
+}
+
+std::string WifiRuntime::probe_lan_address() const {
+  if (!options_.probe) return std::string(config::kLanInitialAddress);
+  for (const std::string_view candidate : kProbeCandidates) {
+    const Result<std::string> local = options_.probe(candidate, kProbePort);
+    if (local && usable_lan_address(local.value())) return local.value();
+  }
+  return std::string(config::kLanInitialAddress);
+}
+
+Result<nlohmann::json> WifiRuntime::start(std::uint16_t port, std::string_view snapshot_json) {
+  // An unreadable snapshot is ignored here (the push command reports it);
+  // then the state file is not read either.
+  nlohmann::json snapshot = nesting_within(snapshot_json) ? nlohmann::json::parse(snapshot_json, nullptr, false)
+                                                          : nlohmann::json(nlohmann::json::value_t::discarded);
+  if (!snapshot.is_discarded()) {
+    std::lock_guard lock(mutex_);
+    intake_snapshot(state_, std::move(snapshot));
+    read_state_file_locked();
+  }
+  if (running()) return status();
+
+  const unsigned first = port == 0 ? kDefaultLanPort : port;
+  const unsigned end = std::min(first + kPortTries, 65535u);
+  std::optional<platform::Listener> listener;
+  for (unsigned candidate = first; candidate < end && !listener; ++candidate) {
+    if (auto bound = platform::Listener::bind(options_.bind_address, static_cast<std::uint16_t>(candidate))) {
+      listener = std::move(bound.value());
+    }
+  }
+  if (!listener) {
+    Result<platform::Listener> bound = platform::Listener::bind(options_.bind_address, 0);
+    if (!bound) return Error{"Impossible d'ouvrir le port Wi-Fi local : " + bound.error()};
+    listener = std::move(bound.value());
+  }
+  const Result<std::uint16_t> bound_port = listener->local_port();
+  if (!bound_port) return Error{"Adresse locale indisponible : " + bound_port.error()};
+  if (const Status configured = listener->set_non_blocking(); !configured) {
+    return Error{"Configuration socket impossible : " + configured.error()};
+  }
+
+  const std::string ip = probe_lan_address();
+  {
+    std::lock_guard lock(mutex_);
+    state_.ip = ip;
+    state_.port = bound_port.value();
+  }
+  if (const Result<std::uint16_t> started = server_.start(std::move(*listener)); !started) {
+    return Error{started.error()};
+  }
+  return status();
+}
+
+void WifiRuntime::stop() {
+  server_.request_stop();
+}
+
+nlohmann::json WifiRuntime::status() {
+  std::lock_guard lock(mutex_);
+  return status_object(state_, running(), options_.now_ms());
+}
+
+Result<nlohmann::json> WifiRuntime::push_snapshot(std::string_view snapshot_json) {
+  if (!nesting_within(snapshot_json)) {
+    return Error{"Snapshot JSON invalide : imbrication de plus de " + std::to_string(kMaxJsonDepth) + " niveaux."};
+  }
+  nlohmann::json snapshot;
+  try {
+    snapshot = nlohmann::json::parse(snapshot_json);
+  } catch (const nlohmann::json::exception& error) {
+    return Error{std::string("Snapshot JSON invalide : ") + error.what()};
+  }
+  std::lock_guard lock(mutex_);
+  intake_snapshot(state_, std::move(snapshot));
+  return nlohmann::json{{"ok", true}, {"revision", state_.revision}};
+}
+
+nlohmann::json WifiRuntime::pull() {
+  std::lock_guard lock(mutex_);
+  return take_pull(state_, options_.now_ms());
+}
+
+void WifiRuntime::revoke(std::string_view token) {
+  std::lock_guard lock(mutex_);
+  revoke_token(state_, token);
+  save_state_file_locked();
+}
+
+void WifiRuntime::serve(Stream& stream) {
+  const std::optional<Request> request = read_request(stream);
+  if (!request) return;
+  const bool with_body = answers_with_body(*request);
+
+  if (is_api_route(*request)) {
+    Response response = internal_error();
+    std::optional<json> body;
+    try {
+      body = body_object(*request);
+    } catch (...) {
+      // Out of memory for the body: answered as a server error.
+    }
+    std::lock_guard lock(mutex_);
+    if (body) {
+      try {
+        ApiResult result = api_answer(state_, cache_, *request, *body, options_.now_ms());
+        if (result.save_state) save_state_file_locked();
+        response = std::move(result.response);
+      } catch (...) {
+        response = internal_error();
+      }
+    }
+    // Written before the lock goes, so that every answer shows one state.
+    stream.write_all(serialize_response(response, with_body));
+    return;
+  }
+
+  Response response;
+  try {
+    if (is_preflight(*request)) {
+      response = preflight_answer();
+    } else if (is_static_request(*request)) {
+      response = static_answer(options_.files, request->path);
+    } else {
+      response = method_not_allowed();
+    }
+  } catch (...) {
+    response = {500, "text/plain", "Internal Server Error"};
+  }
+  stream.write_all(serialize_response(response, with_body));
+}
+
+} // namespace kestor::lan

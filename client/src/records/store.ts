@@ -290,9 +290,9 @@ export async function remplacerTablesModules(
 /**
  * A whole module table, as the screens read it, in one read transaction (a
  * consistent snapshot). Read with a cursor: Chromium hands cursor values over
- * in prefetched batches, each decoded in its own task, which reads 20 000
- * records in about half the time of one `getAll` (or of slices of it) and
- * never freezes the page for long.
+ * in prefetched batches, each decoded in its own task: 20 000 records come
+ * back in about two thirds of the time one `getAll` (or slices of it) takes,
+ * and the page never freezes for long.
  */
 export async function lireTable(ctx: Contexte, table: string): Promise<EnregistrementModule[]> {
   verifierTable(table);

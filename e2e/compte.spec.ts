@@ -1,8 +1,8 @@
 import { test, expect, type Browser, type BrowserContext, type Page } from '@playwright/test';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
-import { PremierDemarrage } from './pages/PremierDemarrage';
-import { Verrouillage } from './pages/Verrouillage';
+import { PremierDemarrage } from './models/premier-demarrage';
+import { Verrouillage } from './models/verrouillage';
 
 const artifacts = join(__dirname, 'artifacts');
 const NOM_BASE = 'kestor_com_kestor_plumora_app';

@@ -2,10 +2,10 @@ import { test, expect, type Page, type ConsoleMessage } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
-import { PageAcces } from './page-models/acces';
-import { PageCadre } from './page-models/cadre';
-import { PageJournal } from './page-models/journal';
-import { PageTableauDeBord } from './page-models/tableauDeBord';
+import { PageAcces } from './models/acces';
+import { PageCadre } from './models/cadre';
+import { PageJournal } from './models/journal';
+import { PageTableauDeBord } from './models/tableau-de-bord';
 
 const artifacts = join(__dirname, 'artifacts');
 

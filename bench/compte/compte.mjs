@@ -10,28 +10,10 @@
 //   node bench/compte/compte.mjs [RUNS]
 // Uses KESTOR_BUILD_DIR (default build-test) for the harness, without building.
 import { chromium } from '@playwright/test';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { cpus, tmpdir, totalmem } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { chromiumLaunch, demarrerHarness, machine, median } from '../support.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, '..', '..');
 const runs = Number(process.argv[2] ?? 5);
 const PIN = '482913';
-
-const chromiumArgs = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-];
 
 // Watches the page from its first script: the instant the PIN field holds the
 // focus, the press of the unlock button, and the instant the signed-in view
@@ -54,43 +36,11 @@ const SONDE = `(() => {
   if (document.documentElement) demarrer(); else document.addEventListener('readystatechange', demarrer, { once: true });
 })();`;
 
-async function demarrerHarness() {
-  const home = mkdtempSync(join(tmpdir(), 'kestor-bench-compte-home-'));
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    KESTOR_HARNESS_NO_BUILD: '1',
-    KESTOR_BUILD_DIR: process.env.KESTOR_BUILD_DIR ?? join(root, 'build-test'),
-  };
-  const child = spawn(join(root, 'scripts', 'harness'), ['--no-bridge'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((ok, ko) => {
-    createInterface({ input: child.stdout }).once('line', ok);
-    child.once('exit', (code) => ko(new Error(`kestor-harness ended (${code})`)));
-  });
-  return {
-    url,
-    async stop() {
-      const fin = new Promise((r) => child.once('exit', r));
-      child.kill('SIGTERM');
-      await fin;
-      rmSync(home, { recursive: true, force: true });
-    },
-  };
-}
-
-const median = (values) => {
-  const s = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(s.length / 2);
-  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
-};
 const resume = (values) =>
   `${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)}–${Math.max(...values).toFixed(0)})`;
 
 const harness = await demarrerHarness();
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs });
+const browser = await chromium.launch(chromiumLaunch);
 try {
   // The device's data: the owner made once through the first-start screen.
   const creation = await browser.newContext();
@@ -102,8 +52,7 @@ try {
   const donnees = await creation.storageState({ indexedDB: true });
   await creation.close();
 
-  const version = execFileSync('/usr/bin/chromium', ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-  console.log(`${new Date().toISOString().slice(0, 16)}Z, ${cpus().length} cores ${cpus()[0]?.model ?? ''}, ${Math.round(totalmem() / 2 ** 30)} GiB, ${version}`);
+  console.log(machine());
 
   for (const ralenti of [1, 4]) {
     const dcl = [];

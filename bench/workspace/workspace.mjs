@@ -5,78 +5,28 @@
 // from a keystroke in the search field to the painted list.
 //   node bench/workspace/workspace.mjs [RECORDS] [OPENINGS]
 import { chromium } from '@playwright/test';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { cpus, tmpdir, totalmem } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
+import { bundle, chromiumLaunch, machine, median, servirPageVide } from '../support.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const n = Number(process.argv[2] ?? 20_000);
 const ouvertures = Number(process.argv[3] ?? 5);
 
-const chromiumArgs = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-];
-
-async function bundle() {
-  const outDir = mkdtempSync(join(tmpdir(), 'kestor-bench-workspace-'));
-  try {
-    await build({
-      configFile: false,
-      logLevel: 'silent',
-      oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
-      build: {
-        outDir,
-        write: true,
-        lib: { entry: join(here, 'entree.tsx'), name: 'KestorBenchModule', formats: ['iife'], fileName: () => 'bench.js' },
-      },
-    });
-    const css = readdirSync(outDir).filter((f) => f.endsWith('.css')).map((f) => readFileSync(join(outDir, f), 'utf8'));
-    return { script: readFileSync(join(outDir, 'bench.js'), 'utf8'), style: css.join('\n') };
-  } finally {
-    rmSync(outDir, { recursive: true, force: true });
-  }
-}
-
-// IndexedDB needs a real origin: an empty page from a loopback server.
-function serve() {
-  const server = createServer((_req, res) => {
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    res.end('<!doctype html><html lang="fr" data-theme="clair"><meta charset="utf-8"><title>bench</title><body></body></html>');
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const ms = (v) => `${v.toFixed(0)} ms`;
 
 // Typed after a one-second pause: each of these narrows or widens the list; Backspace widens it back to 20 000.
 const FRAPPES = [...'mabiala', ...'Backspace '.repeat(7).trim().split(' '), ...'poto', ...'Backspace '.repeat(4).trim().split(' ')];
 
-const { script, style } = await bundle();
-const server = await serve();
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs });
+const { script, style } = await bundle(join(here, 'entree.tsx'), 'KestorBenchModule');
+const { server, url } = await servirPageVide();
+const browser = await chromium.launch(chromiumLaunch);
 try {
-  const version = execFileSync('/usr/bin/chromium', ['--version'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-  console.log(`${new Date().toISOString().slice(0, 16)}Z, ${cpus().length} cores ${cpus()[0]?.model ?? ''}, ${Math.round(totalmem() / 2 ** 30)} GiB, ${version}`);
+  console.log(machine());
   for (const [nom, largeur, hauteur] of [['desktop', 1280, 800], ['phone', 360, 740]]) {
     const context = await browser.newContext({ viewport: { width: largeur, height: hauteur } });
     const page = await context.newPage();
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.goto(url);
     await page.addStyleTag({ content: style });
     await page.evaluate(script);
     const semis = await page.evaluate((count) => window.KestorBenchModule.semer(count), n);

@@ -44,3 +44,16 @@ export class FeuilleActions {
     this.fermer = this.feuille.getByRole('button', { name: 'Fermer' });
   }
 }
+
+/** The frame's "Quitter le formulaire en cours" dialog. */
+export class DialogueProtectionNavigation {
+  readonly dialogue: Locator;
+  readonly rester: Locator;
+  readonly quitter: Locator;
+
+  constructor(page: Page) {
+    this.dialogue = page.getByRole('dialog', { name: 'Quitter le formulaire en cours' });
+    this.rester = page.getByTestId('btn-continuer-saisie');
+    this.quitter = page.getByTestId('btn-quitter-sans-enregistrer');
+  }
+}

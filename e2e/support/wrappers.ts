@@ -57,9 +57,14 @@ export function dateFieldScript(): Promise<string> {
 
 /**
  * The real module screen with its stylesheet, mountable with
- * `window.KestorModule.monter()`. The app bundle does not mount it yet, so
- * its CSS is not in the page's stylesheet: tests add it as a style tag.
+ * `window.KestorModule.monter()` with any role, training flag or collaborator
+ * inputs, without going through accounts; tests add its CSS as a style tag.
  */
 export function moduleScreenBundle(): Promise<Bundle> {
   return bundleWithStyle('module-entry.tsx', 'KestorModule');
+}
+
+/** Seeds accounts with `window.KestorComptes.ajouterCompte()`. */
+export function accountsScript(): Promise<string> {
+  return bundle('comptes-entry.ts', 'KestorComptes');
 }

@@ -42,7 +42,11 @@ export function EcranJournal({ entrees, resultat, verificationEnCours, onVerifie
         </button>
       </div>
       {resultat !== null && (
-        <p class="kestor-message" role="status" data-testid="resultat-journal">
+        <p
+          class={resultat.startsWith('Anomalie') ? 'kestor-message kestor-message-erreur' : 'kestor-message'}
+          role="status"
+          data-testid="resultat-journal"
+        >
           {resultat}
         </p>
       )}

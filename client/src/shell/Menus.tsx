@@ -1,6 +1,6 @@
 /** The main menu (under the header, left) and the Plus menu (above the bottom bar, right). */
 import type { ComponentChildren } from 'preact';
-import { MODULES } from '../records/catalogue';
+import { MODULES, type DefinitionModule } from '../records/catalogue';
 import { Icone } from './Icone';
 import {
   estEcranActif,
@@ -70,6 +70,34 @@ function entreesLiens(prefixe: string, liens: readonly LienEcran[], navigation: 
   ));
 }
 
+function entreesModules(prefixe: string, modules: readonly DefinitionModule[], navigation: ProprietesNavigation) {
+  return modules.map((module) => (
+    <EntreeMenu
+      key={module.id}
+      testid={`${prefixe}-${module.id}`}
+      libelle={module.nom}
+      icone={module.icone}
+      actif={estModuleActif(navigation, module.id)}
+      onClick={() => {
+        navigation.allerModule(module.id);
+      }}
+    />
+  ));
+}
+
+/** A collaborator's session ends by leaving the Wi-Fi sharing, not by a lock. */
+function entreeVerrouiller(testid: string, libelle: string, navigation: ProprietesNavigation, onVerrouiller: () => void) {
+  return (
+    <EntreeMenu
+      testid={testid}
+      libelle={navigation.modeCollaborateur ? 'Déconnexion Wi-Fi' : libelle}
+      icone="cadenas"
+      destructif
+      onClick={onVerrouiller}
+    />
+  );
+}
+
 function entreeTheme(testid: string, theme: Theme, onTheme: () => void) {
   return (
     <EntreeMenu
@@ -96,29 +124,12 @@ export function MenuPrincipal({ navigation, theme, onTheme, onVerrouiller }: Pro
         />
       </Section>
       <Section titre="Modules métier">
-        {MODULES.map((module) => (
-          <EntreeMenu
-            key={module.id}
-            testid={`drawer-${module.id}`}
-            libelle={module.nom}
-            icone={module.icone}
-            actif={estModuleActif(navigation, module.id)}
-            onClick={() => {
-              navigation.allerModule(module.id);
-            }}
-          />
-        ))}
+        {entreesModules('drawer', MODULES, navigation)}
       </Section>
       <Section titre="Administration & Outils">{entreesLiens('drawer', LIENS_MENU_PRINCIPAL, navigation)}</Section>
       <Section titre="Session & Affichage">
         {entreeTheme('drawer-theme', theme, onTheme)}
-        <EntreeMenu
-          testid="drawer-verrouiller"
-          libelle={navigation.modeCollaborateur ? 'Déconnexion Wi-Fi' : 'Verrouiller la session'}
-          icone="cadenas"
-          destructif
-          onClick={onVerrouiller}
-        />
+        {entreeVerrouiller('drawer-verrouiller', 'Verrouiller la session', navigation, onVerrouiller)}
       </Section>
     </nav>
   );
@@ -128,29 +139,12 @@ export function MenuPlus({ navigation, theme, onTheme, onVerrouiller }: Propriet
   return (
     <nav id="drawer-plus" class="kestor-tiroir kestor-tiroir-plus" data-testid="drawer-plus" aria-label="Menu Plus">
       <Section titre="Autres modules">
-        {MODULES.slice(MODULES_BARRE_BAS).map((module) => (
-          <EntreeMenu
-            key={module.id}
-            testid={`plus-${module.id}`}
-            libelle={module.nom}
-            icone={module.icone}
-            actif={estModuleActif(navigation, module.id)}
-            onClick={() => {
-              navigation.allerModule(module.id);
-            }}
-          />
-        ))}
+        {entreesModules('plus', MODULES.slice(MODULES_BARRE_BAS), navigation)}
       </Section>
       <Section titre="Administration & Outils">{entreesLiens('plus', LIENS_MENU_PLUS, navigation)}</Section>
       <Section titre="Affichage & Session">
         {entreeTheme('plus-theme', theme, onTheme)}
-        <EntreeMenu
-          testid="plus-verrouiller"
-          libelle={navigation.modeCollaborateur ? 'Déconnexion Wi-Fi' : 'Verrouiller'}
-          icone="cadenas"
-          destructif
-          onClick={onVerrouiller}
-        />
+        {entreeVerrouiller('plus-verrouiller', 'Verrouiller', navigation, onVerrouiller)}
       </Section>
     </nav>
   );

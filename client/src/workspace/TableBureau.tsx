@@ -5,6 +5,7 @@ import { estMontantCellule, libelleLigne } from '../records/presentation';
 import { alignementParDefaut, champsColonnes, texteCellule } from './colonnes';
 import { BadgeExemple, BadgeStatut, Icone } from './elements';
 import { useFenetre } from './fenetrage';
+import { CaseLigne, CaseTout, EnTeteTri, LignesOmises } from './partiesTable';
 import type { Sens } from './listeVisible';
 
 /** Fixed row height in pixels: windowed rendering counts rows by it (the stylesheet uses the same). */
@@ -23,21 +24,6 @@ export interface ProprietesTable {
   onToutCocher: () => void;
   onOuvrir: (e: EnregistrementModule) => void;
   onModifier: (e: EnregistrementModule) => void;
-}
-
-export function CaseTout({ visibles, selection, onToutCocher }: Pick<ProprietesTable, 'visibles' | 'selection' | 'onToutCocher'>) {
-  const choisis = visibles.reduce((n, e) => (selection.has(e.id) ? n + 1 : n), 0);
-  const tous = visibles.length > 0 && choisis === visibles.length;
-  return (
-    <input
-      type="checkbox"
-      aria-label="Tout sélectionner"
-      data-testid="cocher-tout"
-      checked={tous}
-      indeterminate={choisis > 0 && !tous}
-      onChange={onToutCocher}
-    />
-  );
 }
 
 function largeurColonne(champ: DefinitionChamp): string | undefined {
@@ -67,52 +53,35 @@ export function TableBureau(p: ProprietesTable) {
           <th class="kestor-ws-case">
             <CaseTout visibles={p.visibles} selection={p.selection} onToutCocher={p.onToutCocher} />
           </th>
-          {colonnes.map((c) => {
-            const trie = p.colonne === c.cle;
-            return (
-              <th
-                key={c.cle}
-                class={`kestor-ws-a-${alignementParDefaut(c.cle, c.type)}`}
-                title="Cliquer pour trier (double-clic pour aligner)"
-                aria-sort={trie ? (p.sens === 'asc' ? 'ascending' : 'descending') : 'none'}
-              >
-                <button
-                  type="button"
-                  class="kestor-ws-tri"
-                  data-testid={`trier-${c.cle}`}
-                  onClick={() => {
-                    p.onTrier(c.cle);
-                  }}
-                >
-                  <span class="kestor-ws-tri-texte">{c.libelle}</span>
-                  {trie && <span class="kestor-ws-tri-sens">{p.sens === 'asc' ? ' [A-Z]' : ' [Z-A]'}</span>}
-                </button>
-              </th>
-            );
-          })}
+          {colonnes.map((c) => (
+            <EnTeteTri
+              key={c.cle}
+              cle={c.cle}
+              libelle={c.libelle}
+              alignement={alignementParDefaut(c.cle, c.type)}
+              colonne={p.colonne}
+              sens={p.sens}
+              marques={[' [A-Z]', ' [Z-A]']}
+              titreEnTete="Cliquer pour trier (double-clic pour aligner)"
+              onTrier={p.onTrier}
+            />
+          ))}
           <th class="kestor-ws-a-center">Actions</th>
         </tr>
       </thead>
       <tbody ref={corps}>
-        {debut > 0 && (
-          <tr class="kestor-ws-espace" aria-hidden="true">
-            <td colSpan={nbColonnes} style={{ height: `${debut * HAUTEUR_LIGNE_BUREAU}px` }} />
-          </tr>
-        )}
+        <LignesOmises lignes={debut} hauteur={HAUTEUR_LIGNE_BUREAU} colonnes={nbColonnes} />
         {p.visibles.slice(debut, fin).map((e) => {
           const nom = libelleLigne(e);
           return (
             <tr key={e.id} data-id={e.id} class={p.selection.has(e.id) ? 'kestor-ws-choisie' : undefined}>
-              <td class="kestor-ws-case">
-                <input
-                  type="checkbox"
-                  aria-label={`Sélectionner ${nom}`}
-                  checked={p.selection.has(e.id)}
-                  onChange={() => {
-                    p.onCocher(e.id);
-                  }}
-                />
-              </td>
+              <CaseLigne
+                nom={nom}
+                cochee={p.selection.has(e.id)}
+                onCocher={() => {
+                  p.onCocher(e.id);
+                }}
+              />
               {colonnes.map((c, i) => {
                 const valeur = e[c.cle];
                 const texte = texteCellule(c, valeur, p.devise);
@@ -152,11 +121,7 @@ export function TableBureau(p: ProprietesTable) {
             </tr>
           );
         })}
-        {fin < p.visibles.length && (
-          <tr class="kestor-ws-espace" aria-hidden="true">
-            <td colSpan={nbColonnes} style={{ height: `${(p.visibles.length - fin) * HAUTEUR_LIGNE_BUREAU}px` }} />
-          </tr>
-        )}
+        <LignesOmises lignes={p.visibles.length - fin} hauteur={HAUTEUR_LIGNE_BUREAU} colonnes={nbColonnes} />
       </tbody>
     </table>
   );

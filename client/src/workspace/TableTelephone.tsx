@@ -10,7 +10,8 @@ import { libelleLigne } from '../records/presentation';
 import { colonnesCompactes, texteCellule, totalColonne, type ColonneCompacte } from './colonnes';
 import { BadgeExemple, BadgeStatut } from './elements';
 import { useFenetre } from './fenetrage';
-import { CaseTout, type ProprietesTable } from './TableBureau';
+import { CaseLigne, CaseTout, EnTeteTri, LignesOmises } from './partiesTable';
+import type { ProprietesTable } from './TableBureau';
 
 /** Fixed row height in pixels, as in the stylesheet: windowed rendering counts rows by it. */
 export const HAUTEUR_LIGNE_TELEPHONE = 48;
@@ -47,54 +48,37 @@ export function TableTelephone(p: Proprietes) {
           <th class="kestor-ws-case">
             <CaseTout visibles={p.visibles} selection={p.selection} onToutCocher={p.onToutCocher} />
           </th>
-          {colonnes.map((c) => {
-            const trie = p.colonne === c.champ.cle;
-            return (
-              <th
-                key={c.champ.cle}
-                class={`kestor-ws-a-${c.alignement}`}
-                aria-sort={trie ? (p.sens === 'asc' ? 'ascending' : 'descending') : 'none'}
-              >
-                <button
-                  type="button"
-                  class="kestor-ws-tri"
-                  data-testid={`trier-${c.champ.cle}`}
-                  title={c.champ.libelle}
-                  onClick={() => {
-                    p.onTrier(c.champ.cle);
-                  }}
-                >
-                  <span class="kestor-ws-tri-texte">{c.libelle}</span>
-                  {trie && <span class="kestor-ws-tri-sens">{p.sens === 'asc' ? ' ▲' : ' ▼'}</span>}
-                </button>
-              </th>
-            );
-          })}
+          {colonnes.map((c) => (
+            <EnTeteTri
+              key={c.champ.cle}
+              cle={c.champ.cle}
+              libelle={c.libelle}
+              alignement={c.alignement}
+              colonne={p.colonne}
+              sens={p.sens}
+              marques={[' ▲', ' ▼']}
+              titreBouton={c.champ.libelle}
+              onTrier={p.onTrier}
+            />
+          ))}
           <th>
             <span class="kestor-ws-masque">Actions</span>
           </th>
         </tr>
       </thead>
       <tbody ref={corps}>
-        {debut > 0 && (
-          <tr class="kestor-ws-espace" aria-hidden="true">
-            <td colSpan={nbColonnes} style={{ height: `${debut * HAUTEUR_LIGNE_TELEPHONE}px` }} />
-          </tr>
-        )}
+        <LignesOmises lignes={debut} hauteur={HAUTEUR_LIGNE_TELEPHONE} colonnes={nbColonnes} />
         {p.visibles.slice(debut, fin).map((e) => {
           const nom = libelleLigne(e);
           return (
             <tr key={e.id} data-id={e.id} class={p.selection.has(e.id) ? 'kestor-ws-choisie' : undefined}>
-              <td class="kestor-ws-case">
-                <input
-                  type="checkbox"
-                  aria-label={`Sélectionner ${nom}`}
-                  checked={p.selection.has(e.id)}
-                  onChange={() => {
-                    p.onCocher(e.id);
-                  }}
-                />
-              </td>
+              <CaseLigne
+                nom={nom}
+                cochee={p.selection.has(e.id)}
+                onCocher={() => {
+                  p.onCocher(e.id);
+                }}
+              />
               {colonnes.map((c, i) => {
                 const texte = texteCellule(c.champ, e[c.champ.cle], p.devise, c.estMontant);
                 return (
@@ -129,11 +113,7 @@ export function TableTelephone(p: Proprietes) {
             </tr>
           );
         })}
-        {fin < p.visibles.length && (
-          <tr class="kestor-ws-espace" aria-hidden="true">
-            <td colSpan={nbColonnes} style={{ height: `${(p.visibles.length - fin) * HAUTEUR_LIGNE_TELEPHONE}px` }} />
-          </tr>
-        )}
+        <LignesOmises lignes={p.visibles.length - fin} hauteur={HAUTEUR_LIGNE_TELEPHONE} colonnes={nbColonnes} />
       </tbody>
       <tfoot>
         <tr data-testid={`ligne-totaux-${id}`} class="kestor-ws-totaux">

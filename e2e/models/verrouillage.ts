@@ -22,8 +22,12 @@ export class Verrouillage {
     this.erreur = page.getByTestId('erreur-connexion');
   }
 
+  /** Types or, when the device has several active accounts, selects `compte`. */
   async saisir(pin: string, compte?: string): Promise<void> {
-    if (compte !== undefined) await this.compte.fill(compte);
+    if (compte !== undefined) {
+      if ((await this.compte.evaluate((e) => e.tagName)) === 'SELECT') await this.compte.selectOption(compte);
+      else await this.compte.fill(compte);
+    }
     await this.pin.fill(pin);
     await this.deverrouiller.click();
   }

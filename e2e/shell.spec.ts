@@ -206,3 +206,54 @@ test.describe('téléphone tenu à l’horizontale', () => {
     await page.screenshot({ path: join(artifacts, 'accueil-paysage.png') });
   });
 });
+
+test.describe('captures des écrans du cadre', () => {
+  let harness: Harness;
+  test.beforeAll(async () => {
+    harness = await startHarness();
+    mkdirSync(artifacts, { recursive: true });
+  });
+  test.afterAll(async () => harness.stop());
+
+  const LARGEURS = [
+    ['bureau', 1280, 800],
+    ['tablette', 800, 1000],
+    ['telephone', 360, 740],
+  ] as const;
+
+  for (const theme of ['clair', 'sombre'] as const) {
+    test(`accueil, aide, à propos, journal et verrouillage sans débordement (${theme})`, async ({ page }) => {
+      const problemes = surveiller(page);
+      await page.setViewportSize({ width: 1280, height: 800 });
+      const cadre = await ouvrirAvecProprietaire(page, harness.url);
+      await new PageTableauDeBord(page).chargerExemples.click();
+      if (theme === 'sombre') await cadre.boutonTheme.click();
+      await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
+
+      for (const [nom, largeur, hauteur] of LARGEURS) {
+        await page.setViewportSize({ width: largeur, height: hauteur });
+        const telephone = nom === 'telephone';
+        for (const ecran of ['accueil', 'aide', 'apropos', 'journal']) {
+          if (ecran === 'accueil') await page.evaluate(() => window.scrollTo(0, 0));
+          else if (telephone) {
+            await cadre.boutonMenu.click();
+            await page.getByTestId(`drawer-${ecran}`).click();
+          } else await cadre.parLaBarreLaterale(`nav-${ecran}`);
+          await expect(page.getByTestId(ecran === 'accueil' ? 'accueil' : `ecran-${ecran}`)).toBeVisible();
+          // Nothing wider than the window: no sideways scrolling, nothing cut at the right.
+          expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth), `${ecran} ${nom}`).toBeLessThanOrEqual(0);
+          await expect(cadre.barreBas).toBeVisible({ visible: telephone && ecran === 'accueil' });
+          await expect(cadre.barreContextuelle).toBeVisible({ visible: telephone && ecran !== 'accueil' });
+          await page.screenshot({ path: join(artifacts, `cadre-${ecran}-${nom}-${theme}.png`), fullPage: true });
+          if (ecran !== 'accueil') await page.getByTestId(telephone ? 'btn-accueil-contextuel' : 'nav-accueil').click();
+        }
+        await cadre.boutonVerrouiller.click();
+        await expect(page.getByTestId('ecran-connexion')).toBeVisible();
+        expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth)).toBeLessThanOrEqual(0);
+        await page.screenshot({ path: join(artifacts, `cadre-verrouillage-${nom}-${theme}.png`), fullPage: true });
+        await new PageAcces(page).deverrouiller();
+      }
+      expect(problemes).toEqual([]);
+    });
+  }
+});

@@ -244,6 +244,15 @@ test.describe('captures des écrans du cadre', () => {
           expect(await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth), `${ecran} ${nom}`).toBeLessThanOrEqual(0);
           await expect(cadre.barreBas).toBeVisible({ visible: telephone && ecran === 'accueil' });
           await expect(cadre.barreContextuelle).toBeVisible({ visible: telephone && ecran !== 'accueil' });
+          if (telephone && ecran === 'accueil') {
+            // Scrolled to the end, the last tile clears the bottom bar.
+            const dernier = new PageTableauDeBord(page).acces('module5');
+            await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+            await dernier.evaluate((e) => e.closest('main')?.scrollTo(0, e.closest('main')?.scrollHeight ?? 0));
+            const bas = (await dernier.boundingBox())!;
+            const barre = (await cadre.barreBas.boundingBox())!;
+            expect(bas.y + bas.height).toBeLessThanOrEqual(barre.y);
+          }
           await page.screenshot({ path: join(artifacts, `cadre-${ecran}-${nom}-${theme}.png`), fullPage: true });
           if (ecran !== 'accueil') await page.getByTestId(telephone ? 'btn-accueil-contextuel' : 'nav-accueil').click();
         }

@@ -1,16 +1,7 @@
 import { defineConfig } from '@playwright/test';
-
-// Debian's Chromium only; the flags keep it off every network but loopback.
-export const chromiumArgs = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-];
+// Debian's Chromium only; the flags (shared with the benchmarks) keep it off
+// every network but loopback.
+import chromiumArgs from './e2e/support/chromium-args.json';
 
 export default defineConfig({
   testDir: 'e2e',

@@ -12,16 +12,8 @@ import { build } from 'vite';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 
-export const chromiumArgs = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-];
+/** The end-to-end tests' flags: Debian's Chromium kept off every network but loopback. */
+export const chromiumArgs = JSON.parse(readFileSync(join(root, 'e2e', 'support', 'chromium-args.json'), 'utf8'));
 
 export const chromiumLaunch = { executablePath: '/usr/bin/chromium', args: chromiumArgs };
 

@@ -140,8 +140,8 @@ test('un lecteur ne voit ni paramètres, ni équipe, ni journal ; chaque compte 
   await expect(html).toHaveAttribute('data-theme', 'sombre');
 
   await page.evaluate(await accountsScript());
+  // Added while the application runs: the lock screen must offer it without a restart.
   await page.evaluate((pin) => window.KestorComptes.ajouterCompte('lecture', pin, 'lecteur'), PIN_LECTEUR);
-  await page.reload();
   const verrou = new Verrouillage(page);
   await cadre.boutonVerrouiller.click();
   await verrou.saisir(PIN_LECTEUR, 'lecture');

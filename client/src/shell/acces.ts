@@ -9,7 +9,7 @@ import type { ComponentType } from 'preact';
 import type { Contexte } from '../records/contexte';
 import type { ProfilOrganisation } from '../records/profil';
 
-/** The account fields the frame reads; the record itself is . */
+/** The account fields the frame reads; the stored record has more (credential, dates). */
 export interface CompteCadre {
   id: string;
   identifiant: string;

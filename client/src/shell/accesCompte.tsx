@@ -13,6 +13,8 @@ export const ACCES_COMPTE: AccesCompte<Compte> = {
   demarrer: lireEtatCompte,
   verrouillerSession,
   PremierDemarrage: EcranPremierDemarrage,
-  Verrouillage: EcranVerrouillage,
+  // The lock screen reads the accounts itself each time it is shown, not the
+  // list read at start: an account added or revoked since then counts as it is now.
+  Verrouillage: ({ ctx, raison, onDeverrouille }) => <EcranVerrouillage ctx={ctx} raison={raison} onDeverrouille={onDeverrouille} />,
   useVerrouillageAuto,
 };

@@ -379,6 +379,24 @@ describe('données', () => {
     expect(screen.queryByTestId('banniere-formation')).toBeNull();
   });
 
+  it('s’entraîner depuis un formulaire modifié ne pose pas de question et n’ajoute rien à l’historique', async () => {
+    await demarrer();
+    fireEvent.click(screen.getByTestId('nav-module1'));
+    fireEvent.click(screen.getByText('Saisir'));
+    fireEvent.click(screen.getByText("S'entraîner"));
+    expect(screen.queryByTestId('modal-protection-nav')).toBeNull();
+    expect(screen.getByTestId('faux-module').dataset.module).toBe('module3');
+    expect(screen.getByTestId('faux-module-formation').textContent).toBe('true');
+    // No question either on the next navigation: the form went with the switch.
+    fireEvent.click(screen.getByTestId('nav-aide'));
+    expect(screen.getByTestId('ecran-aide')).toBeTruthy();
+    // Back: aide → module3 → accueil; the practice switch added no entry of its own.
+    fireEvent.click(screen.getByTestId('btn-retour-header'));
+    expect(screen.getByTestId('faux-module').dataset.module).toBe('module3');
+    fireEvent.click(screen.getByTestId('btn-retour-header'));
+    expect(screen.getByTestId('accueil')).toBeTruthy();
+  });
+
   it('l’aide ouvre un module et la formation', async () => {
     await demarrer();
     fireEvent.click(screen.getByTestId('btn-guide-accueil'));

@@ -263,8 +263,8 @@ export function Application<C extends CompteCadre>({
                   envoyer({ type: 'sousVue', vue });
                 },
                 onEntrainerFormulaire: (moduleId) => {
+                  envoyer({ type: 'entrainer', moduleId });
                   setModeFormation(true);
-                  nav.allerModule(moduleId);
                 },
                 onDonneesModifiees: () => void recompter(),
               }),

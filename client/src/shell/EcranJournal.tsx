@@ -12,15 +12,17 @@ export function horodatageAffiche(horodatage: unknown): string {
   return texte(horodatage).replace('T', ' ').slice(0, 19);
 }
 
+const DEBUT_INTACT = 'Chaîne SHA-256 intacte';
+
 export function texteVerification(resultat: ResultatVerification): string {
   return resultat.intact
-    ? `Chaîne SHA-256 intacte (${resultat.total} entrées).`
+    ? `${DEBUT_INTACT} (${resultat.total} entrées).`
     : `Anomalie détectée à l'index ${resultat.anomalieIndex}.`;
 }
 
 export interface ProprietesEcranJournal {
   entrees: readonly EntreeJournal[];
-  /** Text of the last verification, or null before any. */
+  /** Text of the last verification or read failure, or null before any; all but an intact chain show as errors. */
   resultat: string | null;
   verificationEnCours: boolean;
   onVerifier: () => void;
@@ -43,7 +45,7 @@ export function EcranJournal({ entrees, resultat, verificationEnCours, onVerifie
       </div>
       {resultat !== null && (
         <p
-          class={resultat.startsWith('Anomalie') ? 'kestor-message kestor-message-erreur' : 'kestor-message'}
+          class={resultat.startsWith(DEBUT_INTACT) ? 'kestor-message' : 'kestor-message kestor-message-erreur'}
           role="status"
           data-testid="resultat-journal"
         >

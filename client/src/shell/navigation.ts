@@ -53,7 +53,8 @@ export type ActionNavigation =
   | { type: 'basculerMenuPlus' }
   | { type: 'fermerMenus' }
   | { type: 'modifie'; valeur: boolean }
-  | { type: 'sousVue'; vue: SousVueModule };
+  | { type: 'sousVue'; vue: SousVueModule }
+  | { type: 'entrainer'; moduleId: string };
 
 export function etatInitial(moduleId: string): EtatNavigation {
   return {
@@ -205,6 +206,25 @@ function afficherAccueil(etat: EtatNavigation): EtatNavigation {
   };
 }
 
+/**
+ * Practice asked from a module's form: that module is selected, with no
+ * history entry and no question — the module screen reopens in training mode
+ * and the form's input stays in its operational draft.
+ */
+function entrainer(etat: EtatNavigation, moduleId: string): EtatNavigation {
+  return {
+    ...sansSousRubrique(etat),
+    ecran: 'module',
+    moduleId,
+    sousVue: 'liste',
+    modifie: false,
+    enAttente: null,
+    menuPrincipal: false,
+    menuPlus: false,
+    arrivee: etat.ecran === 'module' ? etat.arrivee : arriver(etat, 'module', false),
+  };
+}
+
 export function reduireNavigation(etat: EtatNavigation, action: ActionNavigation): EtatNavigation {
   switch (action.type) {
     case 'module':
@@ -228,5 +248,7 @@ export function reduireNavigation(etat: EtatNavigation, action: ActionNavigation
       return etat.modifie === action.valeur ? etat : { ...etat, modifie: action.valeur };
     case 'sousVue':
       return etat.sousVue === action.vue ? etat : { ...etat, sousVue: action.vue };
+    case 'entrainer':
+      return entrainer(etat, action.moduleId);
   }
 }

@@ -16,6 +16,7 @@ import {
 import { LONGUEUR_PIN, saisirPin } from './pin';
 import { ecrireMarqueurSession } from './session';
 import { useTitreAjuste } from './titre';
+import { LOGO_EDITEUR } from '../imagesEditeur';
 
 export interface ProprietesVerrouillage {
   /** Shown under the title; without it the screen says the session is locked. */
@@ -61,7 +62,7 @@ export function EcranVerrouillage({ raison, ctx, comptes: donnes, onDeverrouille
           <div class="kestor-compte-logos">
             <img src="./favicon.svg" width={50} height={50} alt={`Logo ${IDENTITE.nom}`} />
             <span class="kestor-compte-logo-editeur">
-              <img src="./medias/logos/kestor-plumora-512.png" width={40} height={40} alt="Logo officiel KESTOR" />
+              <img src={LOGO_EDITEUR} height={40} alt="Logo officiel KESTOR" />
             </span>
           </div>
           <h1 id="titre-connexion" ref={titre} class="kestor-compte-titre-ligne">

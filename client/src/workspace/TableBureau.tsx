@@ -1,11 +1,9 @@
 /** The desktop list: sortable columns, selection, money right-aligned, row actions. */
-import { useRef } from 'preact/hooks';
 import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../records/catalogue';
-import { estMontantCellule, libelleLigne } from '../records/presentation';
+import { estMontantCellule } from '../records/presentation';
 import { alignementParDefaut, champsColonnes, texteCellule } from './colonnes';
 import { BadgeExemple, BadgeStatut, Icone } from './elements';
-import { useFenetre } from './fenetrage';
-import { CaseLigne, CaseTout, EnTeteTri, LignesOmises } from './partiesTable';
+import { CaseTout, CorpsFenetre, EnTeteTri } from './partiesTable';
 import type { Sens } from './listeVisible';
 
 /** Fixed row height in pixels: windowed rendering counts rows by it (the stylesheet uses the same). */
@@ -35,8 +33,6 @@ function largeurColonne(champ: DefinitionChamp): string | undefined {
 
 export function TableBureau(p: ProprietesTable) {
   const colonnes = champsColonnes(p.module);
-  const corps = useRef<HTMLTableSectionElement>(null);
-  const { debut, fin } = useFenetre(p.visibles.length, HAUTEUR_LIGNE_BUREAU, corps);
   const nbColonnes = colonnes.length + 2;
 
   return (
@@ -69,60 +65,53 @@ export function TableBureau(p: ProprietesTable) {
           <th class="kestor-ws-a-center">Actions</th>
         </tr>
       </thead>
-      <tbody ref={corps}>
-        <LignesOmises lignes={debut} hauteur={HAUTEUR_LIGNE_BUREAU} colonnes={nbColonnes} />
-        {p.visibles.slice(debut, fin).map((e) => {
-          const nom = libelleLigne(e);
-          return (
-            <tr key={e.id} data-id={e.id} class={p.selection.has(e.id) ? 'kestor-ws-choisie' : undefined}>
-              <CaseLigne
-                nom={nom}
-                cochee={p.selection.has(e.id)}
-                onCocher={() => {
-                  p.onCocher(e.id);
+      <CorpsFenetre
+        visibles={p.visibles}
+        selection={p.selection}
+        onCocher={p.onCocher}
+        hauteurLigne={HAUTEUR_LIGNE_BUREAU}
+        colonnes={nbColonnes}
+        cellules={(e, nom) => (
+          <>
+            {colonnes.map((c, i) => {
+              const valeur = e[c.cle];
+              const texte = texteCellule(c, valeur, p.devise);
+              return (
+                <td key={c.cle} class={`kestor-ws-a-${alignementParDefaut(c.cle, c.type)}`} title={texte}>
+                  {i === 0 && e.est_exemple && <BadgeExemple />}
+                  {c.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
+                </td>
+              );
+            })}
+            <td class="kestor-ws-a-center kestor-ws-actions">
+              <button
+                type="button"
+                class="kestor-ws-bouton kestor-ws-petit"
+                data-testid={`ouvrir-ligne-${p.module.id}`}
+                onClick={() => {
+                  p.onOuvrir(e);
                 }}
-              />
-              {colonnes.map((c, i) => {
-                const valeur = e[c.cle];
-                const texte = texteCellule(c, valeur, p.devise);
-                return (
-                  <td key={c.cle} class={`kestor-ws-a-${alignementParDefaut(c.cle, c.type)}`} title={texte}>
-                    {i === 0 && e.est_exemple && <BadgeExemple />}
-                    {c.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
-                  </td>
-                );
-              })}
-              <td class="kestor-ws-a-center kestor-ws-actions">
+              >
+                Ouvrir
+              </button>
+              {p.peutEcrire && (
                 <button
                   type="button"
-                  class="kestor-ws-bouton kestor-ws-petit"
-                  data-testid={`ouvrir-ligne-${p.module.id}`}
+                  class="kestor-ws-bouton kestor-ws-petit kestor-ws-icone-seule"
+                  data-testid={`modifier-ligne-${p.module.id}`}
+                  aria-label="Modifier"
+                  title={`Modifier ${nom}`}
                   onClick={() => {
-                    p.onOuvrir(e);
+                    p.onModifier(e);
                   }}
                 >
-                  Ouvrir
+                  <Icone nom="crayon" taille={16} />
                 </button>
-                {p.peutEcrire && (
-                  <button
-                    type="button"
-                    class="kestor-ws-bouton kestor-ws-petit kestor-ws-icone-seule"
-                    data-testid={`modifier-ligne-${p.module.id}`}
-                    aria-label="Modifier"
-                    title={`Modifier ${nom}`}
-                    onClick={() => {
-                      p.onModifier(e);
-                    }}
-                  >
-                    <Icone nom="crayon" taille={16} />
-                  </button>
-                )}
-              </td>
-            </tr>
-          );
-        })}
-        <LignesOmises lignes={p.visibles.length - fin} hauteur={HAUTEUR_LIGNE_BUREAU} colonnes={nbColonnes} />
-      </tbody>
+              )}
+            </td>
+          </>
+        )}
+      />
     </table>
   );
 }

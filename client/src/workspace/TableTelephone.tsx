@@ -3,14 +3,11 @@
  * columns, and a "⋮" button per row for the action sheet. Tapping a cell
  * opens the record.
  */
-import { useRef } from 'preact/hooks';
 import type { EnregistrementModule } from '../records/catalogue';
 import { formaterMontant } from '../records/formats';
-import { libelleLigne } from '../records/presentation';
 import { colonnesCompactes, texteCellule, totalColonne, type ColonneCompacte } from './colonnes';
 import { BadgeExemple, BadgeStatut } from './elements';
-import { useFenetre } from './fenetrage';
-import { CaseLigne, CaseTout, EnTeteTri, LignesOmises } from './partiesTable';
+import { CaseTout, CorpsFenetre, EnTeteTri } from './partiesTable';
 import type { ProprietesTable } from './TableBureau';
 
 /** Fixed row height in pixels, as in the stylesheet: windowed rendering counts rows by it. */
@@ -29,8 +26,6 @@ interface Proprietes extends Omit<ProprietesTable, 'onModifier' | 'peutEcrire'> 
 
 export function TableTelephone(p: Proprietes) {
   const colonnes = colonnesCompactes(p.module);
-  const corps = useRef<HTMLTableSectionElement>(null);
-  const { debut, fin } = useFenetre(p.visibles.length, HAUTEUR_LIGNE_TELEPHONE, corps);
   const nbColonnes = colonnes.length + 2;
   const id = p.module.id;
 
@@ -66,55 +61,48 @@ export function TableTelephone(p: Proprietes) {
           </th>
         </tr>
       </thead>
-      <tbody ref={corps}>
-        <LignesOmises lignes={debut} hauteur={HAUTEUR_LIGNE_TELEPHONE} colonnes={nbColonnes} />
-        {p.visibles.slice(debut, fin).map((e) => {
-          const nom = libelleLigne(e);
-          return (
-            <tr key={e.id} data-id={e.id} class={p.selection.has(e.id) ? 'kestor-ws-choisie' : undefined}>
-              <CaseLigne
-                nom={nom}
-                cochee={p.selection.has(e.id)}
-                onCocher={() => {
-                  p.onCocher(e.id);
-                }}
-              />
-              {colonnes.map((c, i) => {
-                const texte = texteCellule(c.champ, e[c.champ.cle], p.devise, c.estMontant);
-                return (
-                  <td
-                    key={c.champ.cle}
-                    class={`kestor-ws-a-${c.alignement} kestor-ws-touchable${c.champ.type === 'date' ? ' kestor-ws-date' : ''}`}
-                    onClick={() => {
-                      p.onOuvrir(e);
-                    }}
-                  >
-                    <span class="kestor-ws-cellule-tel">
-                      {i === 0 && e.est_exemple && <BadgeExemple court />}
-                      {c.champ.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
-                    </span>
-                  </td>
-                );
-              })}
-              <td class="kestor-ws-a-center">
-                <button
-                  type="button"
-                  class="kestor-ws-bouton-ligne"
-                  data-testid={`btn-actions-ligne-${id}`}
-                  aria-label={`Actions pour ${nom}`}
-                  aria-haspopup="dialog"
+      <CorpsFenetre
+        visibles={p.visibles}
+        selection={p.selection}
+        onCocher={p.onCocher}
+        hauteurLigne={HAUTEUR_LIGNE_TELEPHONE}
+        colonnes={nbColonnes}
+        cellules={(e, nom) => (
+          <>
+            {colonnes.map((c, i) => {
+              const texte = texteCellule(c.champ, e[c.champ.cle], p.devise, c.estMontant);
+              return (
+                <td
+                  key={c.champ.cle}
+                  class={`kestor-ws-a-${c.alignement} kestor-ws-touchable${c.champ.type === 'date' ? ' kestor-ws-date' : ''}`}
                   onClick={() => {
-                    p.onActions(e);
+                    p.onOuvrir(e);
                   }}
                 >
-                  ⋮
-                </button>
-              </td>
-            </tr>
-          );
-        })}
-        <LignesOmises lignes={p.visibles.length - fin} hauteur={HAUTEUR_LIGNE_TELEPHONE} colonnes={nbColonnes} />
-      </tbody>
+                  <span class="kestor-ws-cellule-tel">
+                    {i === 0 && e.est_exemple && <BadgeExemple court />}
+                    {c.champ.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
+                  </span>
+                </td>
+              );
+            })}
+            <td class="kestor-ws-a-center">
+              <button
+                type="button"
+                class="kestor-ws-bouton-ligne"
+                data-testid={`btn-actions-ligne-${id}`}
+                aria-label={`Actions pour ${nom}`}
+                aria-haspopup="dialog"
+                onClick={() => {
+                  p.onActions(e);
+                }}
+              >
+                ⋮
+              </button>
+            </td>
+          </>
+        )}
+      />
       <tfoot>
         <tr data-testid={`ligne-totaux-${id}`} class="kestor-ws-totaux">
           {/* The label also takes the check-box column: "Total (20000)" must stay readable. */}

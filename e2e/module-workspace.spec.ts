@@ -272,12 +272,15 @@ test.describe('écran module au bureau', () => {
     await protection.enregistrer.click();
     await expect(ecran.message).toContainText('Modifications enregistrées.');
     await expect(ecran.ligne('compte pro')).toHaveCount(1);
+    // Views are reported after the screen has painted: wait for the last one. The
+    // data-changed notice may come after it, so only the views' order matters.
+    const vues = () => page.evaluate(() => window.KestorModule.evenements.filter((e: unknown[]) => e[0] === 'vue'));
+    await expect.poll(async () => (await vues()).at(-1)).toEqual(['vue', 'liste', "Ventes poulets de chair, alvéoles d'œufs et règlements marchés"]);
     const evenements = await page.evaluate(() => window.KestorModule.evenements);
     expect(evenements).toContainEqual(['modifie', true]);
-    // The data-changed notice may come after the view change: only the views' order matters here.
-    const vues = evenements.filter((e: unknown[]) => e[0] === 'vue');
-    expect(vues.at(-1)).toEqual(['vue', 'liste', "Ventes poulets de chair, alvéoles d'œufs et règlements marchés"]);
     expect(evenements).toContainEqual(['vue', 'formulaire', 'Modifier — Vente avicole']);
+    // Saving an edit never shows the form as a new record on its way back to the list.
+    expect(evenements).not.toContainEqual(['vue', 'formulaire', 'Nouveau — Vente avicole']);
   });
 
   test('CSV : export des exemples relu par le module csv de Python, puis réimport en trois nouveaux enregistrements', async ({ page }) => {

@@ -222,17 +222,26 @@ describe('record form', () => {
 
   it('turns an edited example into a regular record, version 2', async () => {
     await chargerExemples(ctx, 'proprio');
-    monter();
+    const { onVueChange } = monter();
     await liste();
     fireEvent.click(nieme(screen.getAllByTestId('modifier-ligne-module1'), 0));
     expect(screen.getByText('Mettre à jour')).toBeTruthy();
     fireEvent.input(champ('quantite'), { target: { value: '61' } });
     fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    // While the list reloads the form stays an edit, busy: a second press cannot save it again as a new record.
     await waitFor(() => {
       expect(message()).toContain('Modifications enregistrées.');
     });
+    expect(screen.queryByText('Enregistrer — Vente avicole')).toBeNull();
+    await liste();
     const stocke = (await lireTable(ctx, 'ventes_avicoles')).find((e) => e.id === 'ex-module1-1');
     expect(stocke).toMatchObject({ est_exemple: false, version_enregistrement: 2, quantite: 61, montant_total: 256200 });
+    expect((await lireTable(ctx, 'ventes_avicoles')).length).toBe(3);
+    expect(onVueChange.mock.calls.map(([vue, titre]) => `${vue}|${titre}`)).toEqual([
+      "liste|Ventes poulets de chair, alvéoles d'œufs et règlements marchés",
+      'formulaire|Modifier — Vente avicole',
+      "liste|Ventes poulets de chair, alvéoles d'œufs et règlements marchés",
+    ]);
   });
 
   it('keeps training drafts apart and saves training records', async () => {

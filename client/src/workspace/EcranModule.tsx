@@ -225,10 +225,11 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   useEffect(() => {
     props.onDirtyChange?.(modifie);
   }, [modifie]);
-  const edition = form.editionId !== null;
+  // Reported when the view or its title changes (the list's title does not depend on the form).
+  const titre = titreVue(config, vue, form.editionId !== null);
   useEffect(() => {
-    props.onVueChange?.(vue, titreVue(config, vue, edition));
-  }, [vue, edition]);
+    props.onVueChange?.(vue, titre);
+  }, [vue, titre]);
 
   // The frame's Back asks the screen first: it closes the innermost thing it shows.
   const surRetour = useRef<(e: Event) => void>(() => undefined);

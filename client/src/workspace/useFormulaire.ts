@@ -96,36 +96,41 @@ export function useFormulaire(o: Options) {
     Reflect.deleteProperty(champs, 'id');
     const donnees = editionId === null ? { ...champs, est_exemple: false } : { ...champs, est_exemple: false, id: editionId };
 
+    // The form stays busy, and an edit stays an edit, until the screen is back
+    // on the list: a second press meanwhile must not save the values again as
+    // a new record.
     sauvegarde.current = true;
     setEnCours(true);
-    let r: ResultatEcriture;
     try {
-      r = await ecrireEnregistrement(o.cible, donnees, editionId === null ? undefined : baseVersion);
-    } catch {
-      r = { sauve: false, message: 'Enregistrement non appliqué.', conflit: false };
+      let r: ResultatEcriture;
+      try {
+        r = await ecrireEnregistrement(o.cible, donnees, editionId === null ? undefined : baseVersion);
+      } catch {
+        r = { sauve: false, message: 'Enregistrement non appliqué.', conflit: false };
+      }
+
+      if (!r.sauve) {
+        o.onMessage(r.message === '' ? 'Enregistrement non appliqué.' : r.message);
+        setDialogueOuvert(false);
+        if (r.conflit) {
+          // The conflict dialog settles it; the form closes without asking.
+          setModifie(false);
+          setEditionId(null);
+          o.onQuitter();
+        }
+        return false;
+      }
+      if (editionId === null) effacerBrouillon(cle);
+      o.onMessage(r.message ?? (editionId === null ? 'Enregistrement créé avec succès.' : 'Modifications enregistrées.'));
+      setModifie(false);
+      setDialogueOuvert(false);
+      await o.onEnregistre(r.enregistrement as EnregistrementModule);
+      setEditionId(null);
+      return true;
     } finally {
       sauvegarde.current = false;
       setEnCours(false);
     }
-
-    if (!r.sauve) {
-      o.onMessage(r.message === '' ? 'Enregistrement non appliqué.' : r.message);
-      setDialogueOuvert(false);
-      if (r.conflit) {
-        // The conflict dialog settles it; the form closes without asking.
-        setModifie(false);
-        setEditionId(null);
-        o.onQuitter();
-      }
-      return false;
-    }
-    if (editionId === null) effacerBrouillon(cle);
-    o.onMessage(r.message ?? (editionId === null ? 'Enregistrement créé avec succès.' : 'Modifications enregistrées.'));
-    setModifie(false);
-    setDialogueOuvert(false);
-    setEditionId(null);
-    await o.onEnregistre(r.enregistrement as EnregistrementModule);
-    return true;
   };
 
   return {

@@ -112,6 +112,15 @@ test('un formulaire modifié retient la navigation : rester, Retour, quitter san
   await expect(formulaire.champ('nom_client')).toHaveValue('Awa Mabiala — Marché Total');
   await expect(ecran(page, 'module1')).toBeVisible();
 
+  // The module shown, chosen again: leaving without saving closes its form, and nothing is held after.
+  await cadre.parLaBarreLaterale('nav-module1');
+  await expect(dialogue.dialogue).toBeVisible();
+  await dialogue.quitter.click();
+  await expect(formulaire.formulaire).toHaveCount(0);
+  await expect(new EcranModule(page, 'module1').ajouter).toBeVisible();
+  await new EcranModule(page, 'module1').ajouter.click();
+  await formulaire.champ('nom_client').fill('Awa Mabiala — Marché Total');
+
   // The main menu asks the same question (tablet width, where the menu exists).
   await page.setViewportSize({ width: 800, height: 1000 });
   await cadre.parLeMenu('drawer-module3');

@@ -29,6 +29,8 @@ export interface ContexteEcranModule {
   compte: CompteCadre;
   profil: ProfilOrganisation;
   modeFormation: boolean;
+  /** Renewed by every navigation that completes: the module screen starts again from its list. */
+  ouverture: number;
   onDirtyChange: (modifie: boolean) => void;
   onVueChange: (vue: 'liste' | 'formulaire' | 'fiche') => void;
   onEntrainerFormulaire: (moduleId: string) => void;
@@ -256,6 +258,7 @@ export function Application<C extends CompteCadre>({
                 compte: compteCourant,
                 profil,
                 modeFormation,
+                ouverture: navigation.arrivee.numero,
                 onDirtyChange: (modifie) => {
                   envoyer({ type: 'modifie', valeur: modifie });
                 },

@@ -13,6 +13,7 @@ export function ModuleDuCadre({ m }: { m: ContexteEcranModule }) {
       devise={m.profil.devise}
       structure={m.profil}
       modeFormation={m.modeFormation}
+      ouverture={m.ouverture}
       onDirtyChange={m.onDirtyChange}
       onVueChange={m.onVueChange}
       onEntrainerFormulaire={m.onEntrainerFormulaire}

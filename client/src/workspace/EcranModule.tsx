@@ -61,11 +61,17 @@ export interface ProprietesEcranModule {
   onEntrainerFormulaire?: ((moduleId: string) => void) | undefined;
   /** After every successful save, delete or import. */
   onDonneesModifiees?: (() => void) | undefined;
+  /** Given by the frame, renewed by each navigation to the screen. */
+  ouverture?: number | undefined;
 }
 
-/** Everything resets when another module opens or the training mode changes. */
+/**
+ * Everything resets when another module opens, the training mode changes or
+ * the frame navigates to the screen again (choosing the module shown, after
+ * "Quitter sans enregistrer", must close its form).
+ */
 export function EcranModule(props: ProprietesEcranModule) {
-  return <EcranModuleOuvert key={`${props.config.id}|${String(props.modeFormation)}`} {...props} />;
+  return <EcranModuleOuvert key={`${props.config.id}|${String(props.modeFormation)}|${props.ouverture ?? 0}`} {...props} />;
 }
 
 function titreVue(config: DefinitionModule, vue: VueModule, edition: boolean): string {

@@ -3,14 +3,15 @@ import { Dialogue } from './Dialogue';
 
 export function DialogueSuppression(props: { libelle: string; enCours: boolean; onAnnuler: () => void; onConfirmer: () => void }) {
   return (
-    <Dialogue libelle="Confirmer la suppression" testId="modal-suppression" onFermer={props.onAnnuler}>
+    // Once confirmed, the deletion runs to its end: closing the question then would only hide it.
+    <Dialogue libelle="Confirmer la suppression" testId="modal-suppression" onFermer={props.enCours ? () => undefined : props.onAnnuler}>
       <h2 class="kestor-ws-dialogue-titre">Confirmer la suppression</h2>
       <p>
         Voulez-vous supprimer définitivement <strong>{props.libelle}</strong> ? Cette opération est enregistrée dans le journal
         d'audit SHA-256.
       </p>
       <div class="kestor-ws-dialogue-boutons">
-        <button type="button" class="kestor-ws-bouton" onClick={props.onAnnuler}>
+        <button type="button" class="kestor-ws-bouton" disabled={props.enCours} onClick={props.onAnnuler}>
           Annuler
         </button>
         <button

@@ -366,15 +366,26 @@ describe('CSV and WhatsApp through the host', () => {
   it('imports each line as a new record and refuses a file without data', async () => {
     const { onDonneesModifiees } = monter();
     const input = await screen.findByTestId<HTMLInputElement>('csv-import-module1');
-    const choisir = async (texte: string) => {
+    const donner = (texte: string) => {
       Object.defineProperty(input, 'files', { value: [new File([texte], 'ventes.csv', { type: 'text/csv' })], configurable: true });
       fireEvent.change(input);
+    };
+    const choisir = async (texte: string) => {
+      donner(texte);
       await waitFor(() => {
-        expect(message()).not.toBe('');
+        expect(message()).toMatch(/^(?!Import CSV en cours…).+/);
       });
     };
-    await choisir('numero_bon,quantite,prix_unitaire\nA-1,2,"1 500"\nA-2,abc,12,5\n');
+    const fichier = 'numero_bon,quantite,prix_unitaire\nA-1,2,"1 500"\nA-2,abc,12,5\n';
+    // Chosen twice while the first import runs: the second choice is ignored, not imported again.
+    donner(fichier);
+    await waitFor(() => {
+      expect(input.disabled).toBe(true);
+    });
+    expect(message()).toContain('Import CSV en cours…');
+    await choisir(fichier);
     expect(message()).toContain('2 ligne(s) importée(s) depuis le fichier CSV.');
+    expect(input.disabled).toBe(false);
     expect(onDonneesModifiees).toHaveBeenCalledOnce();
     const stockes = await lireTable(ctx, 'ventes_avicoles');
     expect(stockes.map((e) => [e.numero_bon, e.quantite, e.prix_unitaire, e.date_vente]).sort()).toEqual([
@@ -384,6 +395,15 @@ describe('CSV and WhatsApp through the host', () => {
     fireEvent.click(screen.getByText('Fermer'));
     await choisir('numero_bon;quantite\r\n');
     expect(message()).toContain('Le fichier CSV ne contient aucune donnée à importer.');
+  });
+
+  it('opens a stored row whose id is not text and whose reference is empty', async () => {
+    // Rows restored from elsewhere are stored as they come.
+    await ctx.db.table('ventes_avicoles').add({ id: 1234567890, nom_client: 'Awa', version_enregistrement: 1, est_formation: false });
+    monter();
+    await liste();
+    fireEvent.click(screen.getByText('Ouvrir'));
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Fiche Vente avicole — 12345678');
   });
 
   it('shares a record summary on WhatsApp', async () => {

@@ -329,6 +329,8 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
     setMessage(r.ok ? `${lignes.length} ligne(s) CSV exportée(s). ${r.message}` : r.message);
   };
 
+  const importEnCours = useRef(false);
+  const [importActif, setImportActif] = useState(false);
   const importerCsv = async (input: HTMLInputElement) => {
     const fichier = input.files?.[0];
     // Cleared first so that choosing the same file again imports it again.
@@ -339,6 +341,11 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
       setMessage('Rôle Lecteur : import CSV refusé.');
       return;
     }
+    // One import at a time: picking the file again while it runs would save every line twice.
+    if (importEnCours.current) return;
+    importEnCours.current = true;
+    setImportActif(true);
+    setMessage('Import CSV en cours…');
     let importes = 0;
     let echec = false;
     try {
@@ -354,6 +361,9 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
       }
     } catch {
       echec = true;
+    } finally {
+      importEnCours.current = false;
+      setImportActif(false);
     }
     await recharger();
     if (importes > 0) props.onDonneesModifiees?.();
@@ -386,6 +396,7 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           peutEcrire={permissions.peutEcrire}
           exportPossible={visibles.length > 0}
           onExporter={() => void exporterCsv()}
+          importEnCours={importActif}
           onImporter={(input) => void importerCsv(input)}
         />
       </EnteteModule>

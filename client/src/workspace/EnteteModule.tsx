@@ -80,6 +80,8 @@ interface ProprietesOutils {
   moduleId: string;
   peutEcrire: boolean;
   exportPossible: boolean;
+  /** An import is running: the file picker waits for it. */
+  importEnCours?: boolean;
   onExporter: () => void;
   onImporter: (input: HTMLInputElement) => void;
 }
@@ -88,11 +90,12 @@ export function OutilsModule(p: ProprietesOutils) {
   return (
     <>
       {p.peutEcrire && (
-        <label class="kestor-ws-bouton kestor-ws-fichier">
+        <label class={p.importEnCours === true ? 'kestor-ws-bouton kestor-ws-fichier desactive' : 'kestor-ws-bouton kestor-ws-fichier'}>
           <Icone nom="importer" /> Importer CSV
           <input
             type="file"
             accept=".csv,text/csv"
+            disabled={p.importEnCours === true}
             data-testid={`csv-import-${p.moduleId}`}
             onChange={(e) => {
               p.onImporter(e.currentTarget);

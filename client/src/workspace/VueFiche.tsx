@@ -18,6 +18,11 @@ interface Proprietes {
   onWhatsApp: () => void;
 }
 
+/** A restored or older row may carry a non-text id: show its text rather than fail. */
+function idCourt(id: unknown): string {
+  return (typeof id === 'string' ? id : String(id)).slice(0, 8);
+}
+
 export function VueFiche({ module, enregistrement: e, devise, ...p }: Proprietes) {
   const premiere = module.colonnes[0];
   const reference = premiere === undefined ? '' : texteCellule({ cle: premiere, type: 'texte', libelle: '' }, e[premiere], devise);
@@ -28,7 +33,7 @@ export function VueFiche({ module, enregistrement: e, devise, ...p }: Proprietes
     <section class="kestor-ws-fiche" data-testid={`fiche-${module.id}`}>
       <div class="kestor-ws-fiche-tete">
         <h2>
-          Fiche {module.objetCentral} — {reference === '' ? e.id.slice(0, 8) : reference}
+          Fiche {module.objetCentral} — {reference === '' ? idCourt(e.id) : reference}
         </h2>
         <div class="kestor-ws-fiche-etat">
           <span class="kestor-ws-version">Version {e.version_enregistrement}</span>

@@ -397,6 +397,21 @@ describe('données', () => {
     expect(screen.getByTestId('accueil')).toBeTruthy();
   });
 
+  it('quitter le mode formation avec un formulaire modifié pose la question', async () => {
+    await demarrer();
+    fireEvent.click(screen.getByTestId('nav-module1'));
+    fireEvent.click(screen.getByText("S'entraîner"));
+    fireEvent.click(screen.getByText('Saisir'));
+    fireEvent.click(screen.getByText('Revenir au mode opérationnel'));
+    expect(screen.getByTestId('modal-protection-nav')).toBeTruthy();
+    fireEvent.click(screen.getByTestId('btn-continuer-saisie'));
+    expect(screen.getByTestId('faux-module-formation').textContent).toBe('true');
+    fireEvent.click(screen.getByText('Revenir au mode opérationnel'));
+    fireEvent.click(screen.getByTestId('btn-quitter-sans-enregistrer'));
+    expect(screen.queryByTestId('banniere-formation')).toBeNull();
+    expect(screen.getByTestId('faux-module-formation').textContent).toBe('false');
+  });
+
   it('l’aide ouvre un module et la formation', async () => {
     await demarrer();
     fireEvent.click(screen.getByTestId('btn-guide-accueil'));

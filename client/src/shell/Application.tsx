@@ -68,7 +68,6 @@ export function Application<C extends CompteCadre>({
   const [raison, setRaison] = useState('');
   const [profil, setProfil] = useState<ProfilOrganisation>(profilDefaut);
   const [compteurs, setCompteurs] = useState<CompteursModules>({});
-  const [modeFormation, setModeFormation] = useState(false);
   const [barreRepliee, setBarreRepliee] = useState(false);
   const [navigation, envoyer] = useReducer(reduireNavigation, MODULES[0]?.id ?? '', etatInitial);
   // Collaborator mode is decided at start-up once the collaborator side exists;
@@ -231,7 +230,7 @@ export function Application<C extends CompteCadre>({
       compteurs={compteurs}
       theme={affichage.theme}
       modeCollaborateur={modeCollaborateur}
-      modeFormation={modeFormation}
+      modeFormation={navigation.formation}
       barreRepliee={barreRepliee}
       journal={journal}
       refTitre={refTitre}
@@ -242,7 +241,9 @@ export function Application<C extends CompteCadre>({
       onBarre={() => {
         setBarreRepliee((r) => !r);
       }}
-      onModeFormation={setModeFormation}
+      onQuitterFormation={() => {
+        envoyer({ type: 'quitterFormation' });
+      }}
       onChargerExemples={async () => {
         await chargerExemples(ctx, compteCourant.identifiant);
         await recompter();
@@ -257,7 +258,7 @@ export function Application<C extends CompteCadre>({
                 navigation: nav,
                 compte: compteCourant,
                 profil,
-                modeFormation,
+                modeFormation: navigation.formation,
                 ouverture: navigation.arrivee.numero,
                 onDirtyChange: (modifie) => {
                   envoyer({ type: 'modifie', valeur: modifie });
@@ -267,7 +268,6 @@ export function Application<C extends CompteCadre>({
                 },
                 onEntrainerFormulaire: (moduleId) => {
                   envoyer({ type: 'entrainer', moduleId });
-                  setModeFormation(true);
                 },
                 onDonneesModifiees: () => void recompter(),
               }),

@@ -23,7 +23,7 @@ function monter(changes: Partial<ProprietesCadre> = {}, navigation: Partial<Etat
     onTheme: vi.fn(),
     onVerrouiller: vi.fn(),
     onBarre: vi.fn(),
-    onModeFormation: vi.fn(),
+    onQuitterFormation: vi.fn(),
     onChargerExemples: vi.fn(() => Promise.resolve()),
     onVerifierJournal: vi.fn(),
     ...changes,

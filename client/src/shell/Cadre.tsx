@@ -46,7 +46,8 @@ export interface ProprietesCadre {
   onTheme: () => void;
   onVerrouiller: () => void;
   onBarre: () => void;
-  onModeFormation: (actif: boolean) => void;
+  /** The banner's button; guarded like a navigation, since it closes the module's form. */
+  onQuitterFormation: () => void;
   onChargerExemples: () => Promise<void>;
   onVerifierJournal: () => void;
   /** The module screen, drawn by its own component; a stand-in until then. */
@@ -151,9 +152,7 @@ export function Cadre(p: ProprietesCadre) {
     <div class="kestor-cadre" data-testid="cadre">
       {p.modeFormation && (
         <BanniereFormation
-          onQuitter={() => {
-            p.onModeFormation(false);
-          }}
+          onQuitter={p.onQuitterFormation}
         />
       )}
       <EnTete

@@ -141,6 +141,21 @@ describe('protection de saisie', () => {
     expect(quitte.enAttente).toBeNull();
   });
 
+  it('quitter le mode formation passe par la même question et ne change pas d’écran', () => {
+    const enFormation = suite(depart(), { type: 'module', moduleId: 'module2' }, { type: 'entrainer', moduleId: 'module2' });
+    expect(enFormation.formation).toBe(true);
+    const modifie = suite(enFormation, { type: 'sousVue', vue: 'formulaire' }, { type: 'modifie', valeur: true });
+    const attente = suite(modifie, { type: 'quitterFormation' });
+    expect(attente.formation).toBe(true);
+    expect(attente.enAttente).toEqual({ type: 'quitterFormation' });
+    expect(suite(attente, { type: 'annulerAttente' }).formation).toBe(true);
+    const quitte = suite(attente, { type: 'confirmerAttente' });
+    expect(quitte).toMatchObject({ formation: false, ecran: 'module', moduleId: 'module2', modifie: false, sousVue: 'liste', enAttente: null });
+    expect(quitte.historique).toEqual(enFormation.historique);
+    // Without a modified form it simply turns training off.
+    expect(suite(enFormation, { type: 'quitterFormation' }).formation).toBe(false);
+  });
+
   it('un formulaire sans modification ne demande rien', () => {
     const e = suite(depart(), { type: 'module', moduleId: 'module1' }, { type: 'sousVue', vue: 'formulaire' }, { type: 'ecran', ecran: 'aide', reset: false });
     expect(e.ecran).toBe('aide');

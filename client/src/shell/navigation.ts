@@ -20,7 +20,11 @@ export const MAX_HISTORIQUE = 40;
 export type SousVueModule = 'liste' | 'formulaire' | 'fiche';
 
 /** A navigation that input protection may defer. */
-export type ActionGardee = { type: 'module'; moduleId: string } | { type: 'ecran'; ecran: NomEcran; reset: boolean };
+export type ActionGardee =
+  | { type: 'module'; moduleId: string }
+  | { type: 'ecran'; ecran: NomEcran; reset: boolean }
+  /** The training banner's button: training mode off, the module screen starts again from its list. */
+  | { type: 'quitterFormation' };
 
 export interface Arrivee {
   ecran: NomEcran;
@@ -37,6 +41,8 @@ export interface EtatNavigation {
   sousVue: SousVueModule;
   /** The module's form holds unsaved changes. */
   modifie: boolean;
+  /** Training mode: on from practice until the banner's button. */
+  formation: boolean;
   enAttente: ActionGardee | null;
   menuPrincipal: boolean;
   menuPlus: boolean;
@@ -63,6 +69,7 @@ export function etatInitial(moduleId: string): EtatNavigation {
     historique: [],
     sousVue: 'liste',
     modifie: false,
+    formation: false,
     enAttente: null,
     menuPrincipal: false,
     menuPlus: false,
@@ -125,6 +132,7 @@ function arriver(etat: EtatNavigation, ecran: NomEcran, parRetour: boolean): Arr
 function executer(etat: EtatNavigation, action: ActionGardee): EtatNavigation {
   const courante = entreeCourante(etat);
   const commun = { modifie: false, sousVue: 'liste' as const, enAttente: null, menuPrincipal: false, menuPlus: false };
+  if (action.type === 'quitterFormation') return { ...etat, ...commun, formation: false };
   if (action.type === 'module') {
     const cible: EntreeNavigation = { ecran: 'module', moduleId: action.moduleId };
     return {
@@ -207,9 +215,9 @@ function afficherAccueil(etat: EtatNavigation): EtatNavigation {
 }
 
 /**
- * Practice asked from a module's form: that module is selected, with no
- * history entry and no question — the module screen reopens in training mode
- * and the form's input stays in its operational draft.
+ * Practice asked from a module's form: training mode on and that module
+ * selected, with no history entry and no question — the module screen
+ * reopens in training mode and the form's input stays in its operational draft.
  */
 function entrainer(etat: EtatNavigation, moduleId: string): EtatNavigation {
   return {
@@ -218,6 +226,7 @@ function entrainer(etat: EtatNavigation, moduleId: string): EtatNavigation {
     moduleId,
     sousVue: 'liste',
     modifie: false,
+    formation: true,
     enAttente: null,
     menuPrincipal: false,
     menuPlus: false,
@@ -229,6 +238,7 @@ export function reduireNavigation(etat: EtatNavigation, action: ActionNavigation
   switch (action.type) {
     case 'module':
     case 'ecran':
+    case 'quitterFormation':
       return gardee(etat, action);
     case 'retour':
       return depiler(etat);

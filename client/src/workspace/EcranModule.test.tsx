@@ -449,6 +449,26 @@ describe('collaborator device', () => {
     expect(await lireTable(ctx, 'ventes_avicoles')).toEqual([]);
   });
 
+  it('keeps the delete question until a running deletion ends', async () => {
+    let repondre: (r: { ok: boolean }) => void = () => undefined;
+    const mutation = vi.fn<EnvoyerMutation>(() => new Promise((r) => (repondre = r)));
+    monter({ tablesExternes: tables([distant]), onMutationExterne: mutation, role: 'gestionnaire' });
+    await liste();
+    fireEvent.click(screen.getByText('Ouvrir'));
+    fireEvent.click(screen.getByTestId('supprimer-fiche-module1'));
+    fireEvent.click(screen.getByTestId('confirmer-suppression'));
+    const dialogue = screen.getByRole('dialog', { name: 'Confirmer la suppression' });
+    fireEvent.keyDown(dialogue, { key: 'Escape' });
+    fireEvent.click(within(dialogue).getByText('Annuler'));
+    expect(screen.getByRole('dialog', { name: 'Confirmer la suppression' })).toBe(dialogue);
+    expect(within(dialogue).getByText('Annuler').closest('button')?.disabled).toBe(true);
+    repondre({ ok: true });
+    await waitFor(() => {
+      expect(screen.queryByRole('dialog')).toBeNull();
+    });
+    expect(message()).toContain('1 élément(s) supprimé(s) définitivement.');
+  });
+
   it('follows the snapshot when it changes', async () => {
     const { rerender } = monter({ tablesExternes: tables([distant]) });
     await liste();

@@ -248,7 +248,6 @@ test.describe('captures des écrans du cadre', () => {
             // Scrolled to the end, the last tile clears the bottom bar.
             const dernier = new PageTableauDeBord(page).acces('module5');
             await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
-            await dernier.evaluate((e) => e.closest('main')?.scrollTo(0, e.closest('main')?.scrollHeight ?? 0));
             const bas = (await dernier.boundingBox())!;
             const barre = (await cadre.barreBas.boundingBox())!;
             expect(bas.y + bas.height).toBeLessThanOrEqual(barre.y);

@@ -128,16 +128,18 @@ function arriver(etat: EtatNavigation, ecran: NomEcran, parRetour: boolean): Arr
   return { ecran, numero: etat.arrivee.numero + 1, parRetour };
 }
 
+/** What leaving the module's form resets: its sub-view and dirty flag, a pending question, both menus. */
+const FORMULAIRE_QUITTE = { modifie: false, sousVue: 'liste', enAttente: null, menuPrincipal: false, menuPlus: false } as const;
+
 /** Runs a navigation without input protection. */
 function executer(etat: EtatNavigation, action: ActionGardee): EtatNavigation {
   const courante = entreeCourante(etat);
-  const commun = { modifie: false, sousVue: 'liste' as const, enAttente: null, menuPrincipal: false, menuPlus: false };
-  if (action.type === 'quitterFormation') return { ...etat, ...commun, formation: false };
+  if (action.type === 'quitterFormation') return { ...etat, ...FORMULAIRE_QUITTE, formation: false };
   if (action.type === 'module') {
     const cible: EntreeNavigation = { ecran: 'module', moduleId: action.moduleId };
     return {
       ...sansSousRubrique(etat),
-      ...commun,
+      ...FORMULAIRE_QUITTE,
       historique: empiler(etat.historique, courante, cible),
       ecran: 'module',
       moduleId: action.moduleId,
@@ -148,7 +150,7 @@ function executer(etat: EtatNavigation, action: ActionGardee): EtatNavigation {
   const vider = action.reset || action.ecran === 'accueil';
   return {
     ...sansSousRubrique(etat),
-    ...commun,
+    ...FORMULAIRE_QUITTE,
     historique: vider ? [] : empiler(etat.historique, courante, cible),
     ecran: action.ecran,
     arrivee: arriver(etat, action.ecran, false),
@@ -202,16 +204,7 @@ export function retourPossible(etat: EtatNavigation): boolean {
  * was; whatever form was open is gone with the frame.
  */
 function afficherAccueil(etat: EtatNavigation): EtatNavigation {
-  return {
-    ...sansSousRubrique(etat),
-    ecran: 'accueil',
-    sousVue: 'liste',
-    modifie: false,
-    enAttente: null,
-    menuPrincipal: false,
-    menuPlus: false,
-    arrivee: arriver(etat, 'accueil', false),
-  };
+  return { ...sansSousRubrique(etat), ...FORMULAIRE_QUITTE, ecran: 'accueil', arrivee: arriver(etat, 'accueil', false) };
 }
 
 /**
@@ -222,14 +215,10 @@ function afficherAccueil(etat: EtatNavigation): EtatNavigation {
 function entrainer(etat: EtatNavigation, moduleId: string): EtatNavigation {
   return {
     ...sansSousRubrique(etat),
+    ...FORMULAIRE_QUITTE,
     ecran: 'module',
     moduleId,
-    sousVue: 'liste',
-    modifie: false,
     formation: true,
-    enAttente: null,
-    menuPrincipal: false,
-    menuPlus: false,
     arrivee: etat.ecran === 'module' ? etat.arrivee : arriver(etat, 'module', false),
   };
 }

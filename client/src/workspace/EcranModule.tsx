@@ -329,7 +329,6 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
     setMessage(r.ok ? `${lignes.length} ligne(s) CSV exportée(s). ${r.message}` : r.message);
   };
 
-  const importEnCours = useRef(false);
   const [importActif, setImportActif] = useState(false);
   const importerCsv = async (input: HTMLInputElement) => {
     const fichier = input.files?.[0];
@@ -342,8 +341,7 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
       return;
     }
     // One import at a time: picking the file again while it runs would save every line twice.
-    if (importEnCours.current) return;
-    importEnCours.current = true;
+    if (importActif) return;
     setImportActif(true);
     setMessage('Import CSV en cours…');
     let importes = 0;
@@ -362,7 +360,6 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
     } catch {
       echec = true;
     } finally {
-      importEnCours.current = false;
       setImportActif(false);
     }
     await recharger();

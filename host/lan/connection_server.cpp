@@ -10,12 +10,13 @@ namespace kestor::lan {
 
 ConnectionServer::ConnectionServer(RequestHandler handler, ServerOptions options)
     : ConnectionServer(
-          StreamHandler([handler = std::move(handler)](Stream &stream) { handle_connection(stream, handler); }),
+          StreamHandler([handler = std::move(handler)](Stream& stream) { handle_connection(stream, handler); }),
           options) {}
 
 ConnectionServer::ConnectionServer(StreamHandler handler, ServerOptions options)
     : handler_(std::move(handler)), options_(options) {
   options_.max_connections = std::max<std::size_t>(options_.max_connections, 1);
+  options_.max_per_address = std::max<std::size_t>(options_.max_per_address, 1);
 }
 
 ConnectionServer::~ConnectionServer() {
@@ -45,7 +46,7 @@ Result<std::uint16_t> ConnectionServer::start(platform::Listener listener) {
   running_ = true;
   try {
     accept_thread_ = std::thread(&ConnectionServer::accept_loop, this, std::move(listener));
-  } catch (const std::system_error &error) {
+  } catch (const std::system_error& error) {
     running_ = false;
     return Error{std::string("Démarrage du serveur impossible : ") + error.what()};
   }
@@ -59,12 +60,24 @@ void ConnectionServer::request_stop() {
   worker_ended_.notify_all();
 }
 
+void ConnectionServer::stop_accepting_locked() {
+  request_stop();
+  // The listener closes when the loop ends, within one poll period.
+  if (accept_thread_.joinable()) accept_thread_.join();
+}
+
+void ConnectionServer::stop_accepting() {
+  std::lock_guard control(control_mutex_);
+  stop_accepting_locked();
+}
+
 void ConnectionServer::stop() {
   std::lock_guard control(control_mutex_);
-  request_stop();
-  if (accept_thread_.joinable()) accept_thread_.join();
+  stop_accepting_locked();
   {
     std::unique_lock lock(workers_mutex_);
+    for (Worker& worker : workers_)
+      if (worker.connection) worker.connection->shutdown_both();
     worker_ended_.wait(lock, [this] { return workers_.empty(); });
   }
   join_finished();
@@ -109,32 +122,49 @@ void ConnectionServer::accept_loop(platform::Listener listener) {
 
 void ConnectionServer::launch(platform::Connection connection) {
   std::lock_guard lock(workers_mutex_);
+  const std::string address = connection.peer_address();
+  std::size_t& from_address = per_address_[address];
+  if (from_address >= options_.max_per_address) {
+    // Closed at once, unanswered, like a connection the system refuses.
+    if (from_address == 0) per_address_.erase(address);
+    return;
+  }
+  ++from_address;
   const auto self = workers_.emplace(workers_.end());
   // Shared so that the thread's function can be copied; the connection
-  // closes with the last owner, the thread or the failed start below.
+  // closes under the lock, so that stop() never shuts down a descriptor
+  // number that was closed and given to another file meanwhile.
   auto shared = std::make_shared<platform::Connection>(std::move(connection));
+  self->connection = shared;
+  const auto release = [this, address] {
+    const auto counted = per_address_.find(address);
+    if (counted != per_address_.end() && --counted->second == 0) per_address_.erase(counted);
+  };
   try {
-    // The thread cannot reach its end before *self is assigned: it needs the
-    // lock held here to move itself to finished_.
-    Result<platform::Thread> thread = platform::Thread::start(options_.stack_bytes, [this, self, shared] {
+    // The thread cannot reach its end before self->thread is assigned: it
+    // needs the lock held here to move itself to finished_.
+    Result<platform::Thread> thread = platform::Thread::start(options_.stack_bytes, [this, self, shared, release] {
       serve(*shared);
-      shared->close();
       std::lock_guard ended(workers_mutex_);
+      shared->close();
+      release();
       finished_.splice(finished_.end(), workers_, self);
       worker_ended_.notify_all();
     });
     if (!thread) {
       workers_.erase(self);
+      release();
       return;
     }
-    *self = std::move(thread.value());
+    self->thread = std::move(thread.value());
   } catch (...) {
     // No thread could be made: the connection is closed with the function.
     workers_.erase(self);
+    release();
   }
 }
 
-void ConnectionServer::serve(platform::Connection &connection) noexcept {
+void ConnectionServer::serve(platform::Connection& connection) noexcept {
   try {
     if (!connection.set_timeouts(options_.io_timeout)) return;
     handler_(connection);
@@ -144,13 +174,13 @@ void ConnectionServer::serve(platform::Connection &connection) noexcept {
 }
 
 void ConnectionServer::join_finished() {
-  std::list<platform::Thread> ended;
+  std::list<Worker> ended;
   {
     std::lock_guard lock(workers_mutex_);
     ended.splice(ended.end(), finished_);
   }
-  for (platform::Thread &thread : ended)
-    thread.join();
+  for (Worker& worker : ended)
+    worker.thread.join();
 }
 
 } // namespace kestor::lan

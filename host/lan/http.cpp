@@ -26,7 +26,7 @@ std::string_view trim(std::string_view text) {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char &c : out) {
+  for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
@@ -34,7 +34,7 @@ std::string ascii_lower(std::string_view text) {
 
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
-  for (char &c : out) {
+  for (char& c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
@@ -82,7 +82,7 @@ std::size_t parse_content_length(std::string_view value) {
 
 // Length of a well-formed UTF-8 character at the start of bytes, or of the
 // maximal subpart of an ill-formed one (at least 1). ok tells which.
-std::size_t utf8_sequence(std::string_view bytes, bool &ok) {
+std::size_t utf8_sequence(std::string_view bytes, bool& ok) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = byte(0);
   ok = false;
@@ -124,6 +124,15 @@ std::size_t utf8_sequence(std::string_view bytes, bool &ok) {
 
 Stream::~Stream() = default;
 
+void Stream::set_deadline(std::chrono::steady_clock::time_point) {}
+
+void Stream::finish_answer() {}
+
+const std::string& Stream::peer_address() const {
+  static const std::string unknown;
+  return unknown;
+}
+
 std::string repair_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -159,7 +168,8 @@ std::string decode_component(std::string_view text) {
   return repair_utf8(bytes);
 }
 
-std::optional<Request> read_request(Stream &stream) {
+std::optional<Request> read_request(Stream& stream, const BodyLimit& body_limit, std::chrono::milliseconds deadline) {
+  stream.set_deadline(std::chrono::steady_clock::now() + deadline);
   std::string data;
   std::size_t head_end = std::string::npos;
   char piece[kReadPiece];
@@ -201,6 +211,7 @@ std::optional<Request> read_request(Stream &stream) {
     if (name == "authorization") request.bearer = parse_bearer(value);
     if (name == "content-length") request.content_length = parse_content_length(value);
   }
+  if (body_limit) request.content_length = std::min(request.content_length, body_limit(request));
 
   // Bytes beyond the announced length are dropped, and no read is made once
   // the length is reached: a second read would wait for the time-out.
@@ -239,7 +250,7 @@ std::string_view reason_phrase(int status) {
   }
 }
 
-std::string serialize_response(const Response &response, bool with_body) {
+std::string serialize_response(const Response& response, bool with_body) {
   std::string out;
   out.reserve(160 + response.content_type.size() + (with_body ? response.body.size() : 0));
   out += "HTTP/1.1 ";
@@ -255,11 +266,18 @@ std::string serialize_response(const Response &response, bool with_body) {
   return out;
 }
 
-bool answers_with_body(const Request &request) {
+bool answers_with_body(const Request& request) {
   return request.method != "HEAD";
 }
 
-bool handle_connection(Stream &stream, const RequestHandler &handler) {
+bool send_answer(Stream& stream, const Response& response, bool with_body, std::chrono::milliseconds deadline) {
+  stream.set_deadline(std::chrono::steady_clock::now() + deadline);
+  const bool written = stream.write_all(serialize_response(response, with_body));
+  if (written) stream.finish_answer();
+  return written;
+}
+
+bool handle_connection(Stream& stream, const RequestHandler& handler) {
   const std::optional<Request> request = read_request(stream);
   if (!request) return false;
   Response response;
@@ -268,7 +286,7 @@ bool handle_connection(Stream &stream, const RequestHandler &handler) {
   } catch (...) {
     response = Response{500, "text/plain", "Internal Server Error"};
   }
-  return stream.write_all(serialize_response(response, answers_with_body(*request)));
+  return send_answer(stream, response, answers_with_body(*request));
 }
 
 } // namespace kestor::lan

@@ -78,6 +78,35 @@ inline bool nesting_within(std::string_view text, int limit = kMaxJsonDepth) {
   return true;
 }
 
+// Most arrays, objects and further elements a request body may hold. A
+// body is one mutation or one sign-in, a few dozen values; without a bound,
+// 4 MiB of "[]," would build over a million nodes (about 180 MB) before any
+// check could refuse it.
+inline constexpr std::size_t kMaxJsonElements = 20000;
+
+// Whether a JSON text opens at most `limit` arrays or objects and separates
+// at most `limit` elements, outside strings: a bound on the nodes a parse
+// builds. Says nothing about validity.
+inline bool elements_within(std::string_view text, std::size_t limit = kMaxJsonElements) {
+  std::size_t count = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if ((c == '[' || c == '{' || c == ',') && ++count > limit) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Compact, keys in ascending byte order (nlohmann's objects are std::maps).
 // Texts are valid UTF-8 by construction; a stray invalid byte would be
 // replaced rather than abort an answer.

@@ -1,6 +1,7 @@
 #include "lan/mutations.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "lan/json_fields.h"
@@ -24,6 +25,11 @@ void remove_tombstones(json& tombstones, std::string_view table, std::string_vie
                    tombstones.end());
 }
 
+std::optional<std::uint64_t> clamp_version(std::optional<std::uint64_t> version) {
+  if (version && *version > kLargestVersion) return kLargestVersion;
+  return version;
+}
+
 void remember_applied(SharingState& state, const std::string& op_uuid) {
   state.applied_op_uuids.push_back(op_uuid);
 }
@@ -34,7 +40,9 @@ ApiAnswer upsert(SharingState& state, const json& body, const std::string& table
   if (!sent || !sent->is_object()) return refusal(400, "Enregistrement manquant.");
   const std::string id = text_or(*sent, "id");
   if (id.empty()) return refusal(400, "Identifiant d'enregistrement manquant.");
-  const auto base = unsigned_field(body, "base_version");
+  // Versions are numbers in the browser: above 2^53 - 1 they lose their
+  // units, and one more than the largest 64-bit value would wrap to 0.
+  const auto base = clamp_version(unsigned_field(body, "base_version"));
   const bool force = is_true(body, "force");
 
   json& records = state.tables[table];
@@ -45,7 +53,7 @@ ApiAnswer upsert(SharingState& state, const json& body, const std::string& table
   std::uint64_t version = 1;
   std::string created = now;
   if (stored != records.end()) {
-    const std::uint64_t current = unsigned_field(*stored, "version_enregistrement").value_or(1);
+    const std::uint64_t current = clamp_version(unsigned_field(*stored, "version_enregistrement")).value_or(1);
     // Only a server copy newer than what the collaborator edited is a
     // conflict; a stale server copy never blocks.
     if (base && !force && *base < current) {
@@ -56,7 +64,7 @@ ApiAnswer upsert(SharingState& state, const json& body, const std::string& table
                {"current", *stored},
                {"revision", state.revision}}};
     }
-    version = std::max(current, base.value_or(0)) + 1;
+    version = std::min(std::max(current, base.value_or(0)) + 1, kLargestVersion);
     if (const auto stored_created = text_field(*stored, "cree_le")) created = std::string(*stored_created);
   }
 

@@ -11,6 +11,10 @@
 
 namespace kestor::lan {
 
+// The largest record version: the largest integer a browser's number holds
+// exactly (2^53 - 1). Larger sent or stored versions count as this one.
+inline constexpr std::uint64_t kLargestVersion = 9007199254740991ULL;
+
 ApiAnswer apply_mutation(SharingState& state, const json& account, const json& body, std::uint64_t now_ms);
 
 } // namespace kestor::lan

@@ -111,9 +111,19 @@ ApiResult from_answer(ApiAnswer answer) {
 } // namespace
 
 json body_object(const Request& request) {
-  if (request.method != "POST" || !nesting_within(request.body)) return json::object();
+  if (request.method != "POST" || !nesting_within(request.body) || !elements_within(request.body)) {
+    return json::object();
+  }
   json body = json::parse(request.body, nullptr, false);
   return body.is_object() ? body : json::object();
+}
+
+std::size_t body_limit(const Request& request) {
+  if (request.method == "POST" && (request.path == "/api/wifi/login" || request.path == "/api/wifi/rejoindre" ||
+                                   request.path == "/api/wifi/logout")) {
+    return kSmallBodyLimit;
+  }
+  return kBodyLimit;
 }
 
 bool is_preflight(const Request& request) {

@@ -54,9 +54,14 @@ struct ApiResult {
 };
 
 // The JSON body of a POST: a missing, empty or invalid body, one that is not
-// an object or one nested deeper than kMaxJsonDepth, reads as {}. Parsed
-// before the lock is taken.
+// an object, one nested deeper than kMaxJsonDepth or one with more than
+// kMaxJsonElements elements, reads as {}. Parsed before the lock is taken.
 json body_object(const Request& request);
+
+// Sign-in, join and sign-out need a few hundred bytes; their bodies are read
+// up to this many, other routes up to kBodyLimit.
+inline constexpr std::size_t kSmallBodyLimit = 8192;
+std::size_t body_limit(const Request& request);
 
 // Decides the answer of a request that is_api_route accepted, with its
 // parsed body; the sharing state is locked.

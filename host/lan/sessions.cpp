@@ -217,6 +217,7 @@ ApiAnswer sign_in(SharingState& state, const json& body, std::uint64_t now_ms) {
   const Result<std::string> token = make_session_token(now_ms);
   if (!token) return refusal(500, "Source aléatoire du système indisponible : " + token.error());
   const json* label = field(body, "device_label");
+  prune_sessions(state, now_ms);
   state.sessions.push_back({
       {"token", token.value()},
       {"compte_id", text_or(*account, "id")},

@@ -1,7 +1,9 @@
 #include "lan/sharing_state.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "lan/json_fields.h"
 #include "lan/text.h"
@@ -159,6 +161,43 @@ json take_pull(SharingState& state, std::uint64_t now_ms) {
       {"revision", state.revision},
       {"sessions", active_sessions(state, now_ms)},
   };
+}
+
+namespace {
+
+bool usable_session(const json& session, std::uint64_t now_ms) {
+  if (!session.is_object() || is_true(session, "revoquee")) return false;
+  const auto expires = unsigned_field(session, "expire_le_ms");
+  return expires && *expires >= now_ms && idle_ms(session, now_ms) <= kIdleLimitMs;
+}
+
+} // namespace
+
+void prune_sessions(SharingState& state, std::uint64_t now_ms) {
+  if (!state.sessions.is_array()) return;
+  json kept = json::array();
+  std::vector<std::pair<std::uint64_t, std::size_t>> dead; // idle time, position in kept
+  for (json& session : state.sessions) {
+    if (usable_session(session, now_ms)) {
+      kept.push_back(std::move(session));
+      continue;
+    }
+    const std::uint64_t idle = idle_ms(session, now_ms);
+    if (idle > kDeadSessionKeptMs) continue;
+    dead.emplace_back(idle, kept.size());
+    kept.push_back(std::move(session));
+  }
+  if (kept.size() > kSessionsKept && !dead.empty()) {
+    std::sort(dead.begin(), dead.end(), std::greater<>());
+    std::vector<bool> drop(kept.size(), false);
+    for (std::size_t i = 0; i < dead.size() && kept.size() - i > kSessionsKept; ++i)
+      drop[dead[i].second] = true;
+    json trimmed = json::array();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (!drop[i]) trimmed.push_back(std::move(kept[i]));
+    kept = std::move(trimmed);
+  }
+  state.sessions = std::move(kept);
 }
 
 void revoke_token(SharingState& state, std::string_view token) {

@@ -17,6 +17,12 @@ using nlohmann::json;
 inline constexpr std::uint64_t kIdleLimitMs = 300000;         // 5 minutes without a session check
 inline constexpr std::uint64_t kSessionLifetimeMs = 86400000; // 24 hours after sign-in
 inline constexpr std::size_t kAppliedOpsKept = 1000;
+// Sessions that can no longer be used (revoked, past their 24 hours or idle
+// too long) are kept this long after their last activity, so that their
+// client still learns why it was signed out, then forgotten.
+inline constexpr std::uint64_t kDeadSessionKeptMs = 2 * 86400000ULL;
+// Beyond this many records, dead sessions go sooner, least recently used first.
+inline constexpr std::size_t kSessionsKept = 1000;
 
 struct SharingState {
   std::string app_nom{"KESTOR"};
@@ -53,6 +59,10 @@ json status_object(const SharingState& state, bool active, std::uint64_t now_ms)
 // Takes the queue and the changed lists:
 // {comptes_maj, invitations_maj, mutations, revision, sessions}.
 json take_pull(SharingState& state, std::uint64_t now_ms);
+
+// Forgets dead sessions, see kDeadSessionKeptMs and kSessionsKept. Sessions
+// still usable are never removed.
+void prune_sessions(SharingState& state, std::uint64_t now_ms);
 
 // Revokes every session holding this (non-empty) token.
 void revoke_token(SharingState& state, std::string_view token);

@@ -5,7 +5,7 @@
 
 #include "files.h"
 #include "lan/json_fields.h"
-#include "platform/private_file.h"
+#include "platform/replace_file.h"
 
 namespace kestor::lan {
 

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "lan/json_fields.h"
+#include "lan/sessions.h"
 #include "lan/state_file.h"
+#include "lan/text.h"
 #include "platform/environment.h"
 #include "platform/socket.h"
 #include "platform/udp_probe.h"
@@ -70,6 +72,11 @@ WifiRuntime::WifiRuntime(WifiOptions options)
       server_(ConnectionServer::StreamHandler([this](Stream& stream) { serve(stream); }), options_.server) {}
 
 WifiRuntime::~WifiRuntime() {
+  {
+    std::lock_guard lock(hold_mutex_);
+    closing_ = true;
+  }
+  hold_ended_.notify_all();
   server_.stop();
 }
 
@@ -90,6 +97,7 @@ void WifiRuntime::read_state_file_locked() {
 
 void WifiRuntime::save_state_file_locked() {
   const auto path = state_file_path();
+  prune_sessions(state_, options_.now_ms());
   // A failed save is not fatal: the server goes on with its memory.
   if (path) (void)write_state_file(*path, state_file_document(state_));
 }
@@ -147,7 +155,10 @@ Result<nlohmann::json> WifiRuntime::start(std::uint16_t port, std::string_view s
 }
 
 void WifiRuntime::stop() {
-  server_.request_stop();
+  // Waits (at most one poll period) for the listener to close, so that a
+  // start right after binds the same port again: the links and QR codes
+  // already handed out keep working.
+  server_.stop_accepting();
 }
 
 nlohmann::json WifiRuntime::status() {
@@ -181,37 +192,79 @@ void WifiRuntime::revoke(std::string_view token) {
   save_state_file_locked();
 }
 
-void WifiRuntime::serve(Stream& stream) {
-  const std::optional<Request> request = read_request(stream);
-  if (!request) return;
-  const bool with_body = answers_with_body(*request);
-
-  if (is_api_route(*request)) {
-    Response response = internal_error();
-    std::optional<json> body;
-    try {
-      body = body_object(*request);
-    } catch (...) {
-      // Out of memory for the body: answered as a server error.
-    }
-    std::lock_guard lock(mutex_);
-    if (body) {
-      try {
-        ApiResult result = api_answer(state_, cache_, *request, *body, options_.now_ms());
-        if (result.save_state) save_state_file_locked();
-        response = std::move(result.response);
-      } catch (...) {
-        response = internal_error();
-      }
-    }
-    // Written before the lock goes, so that every answer shows one state.
-    stream.write_all(serialize_response(response, with_body));
+void WifiRuntime::hold(std::chrono::milliseconds duration) {
+  if (duration <= std::chrono::milliseconds{0}) return;
+  if (options_.hold_answer) {
+    options_.hold_answer(duration);
     return;
   }
+  std::unique_lock lock(hold_mutex_);
+  hold_ended_.wait_for(lock, duration, [this] { return closing_; });
+}
+
+Response WifiRuntime::api_response(const Request& request, const std::string& client) {
+  std::optional<json> body;
+  try {
+    // A place among the parses running at once, released with the parse.
+    parses_.acquire();
+    struct Release {
+      std::counting_semaphore<kParallelBodyParses>& places;
+      ~Release() { places.release(); }
+    } release{parses_};
+    body = body_object(request);
+  } catch (...) {
+    // Out of memory for the body: answered as a server error.
+  }
+  if (!body) return internal_error();
+
+  const bool joining = request.path == "/api/wifi/rejoindre";
+  const bool signing_in = request.path == "/api/wifi/login";
+  std::string account_key;
+  Response response = internal_error();
+  {
+    std::lock_guard lock(mutex_);
+    try {
+      // Counted per account only for accounts that exist, so that made-up
+      // identifiers cannot crowd the real ones out of the brake.
+      if (signing_in) {
+        const std::string identifier = text_or(*body, "identifiant");
+        if (find_account(state_.comptes, identifier)) account_key = "compte:" + identifier_key(identifier);
+      }
+      ApiResult result = api_answer(state_, cache_, request, *body, options_.now_ms());
+      if (result.save_state) save_state_file_locked();
+      response = std::move(result.response);
+    } catch (...) {
+      response = internal_error();
+    }
+  }
+
+  if (joining) {
+    const std::string key = "rejoindre:" + client;
+    if (response.status == 200) {
+      brake_.succeeded({key});
+    } else if (response.status != 500) {
+      hold(brake_.failed({key}, options_.now_ms()));
+    }
+  } else if (signing_in) {
+    const std::string key = "connexion:" + client;
+    if (response.status == 200) {
+      brake_.succeeded({key, account_key});
+    } else if (response.status == 401) {
+      hold(brake_.failed({key, account_key}, options_.now_ms()));
+    }
+  }
+  return response;
+}
+
+void WifiRuntime::serve(Stream& stream) {
+  const std::optional<Request> request = read_request(stream, body_limit, options_.server.request_deadline);
+  if (!request) return;
 
   Response response;
   try {
-    if (is_preflight(*request)) {
+    if (is_api_route(*request)) {
+      response = api_response(*request, stream.peer_address());
+    } else if (is_preflight(*request)) {
       response = preflight_answer();
     } else if (is_static_request(*request)) {
       response = static_answer(options_.files, request->path);
@@ -219,9 +272,11 @@ void WifiRuntime::serve(Stream& stream) {
       response = method_not_allowed();
     }
   } catch (...) {
-    response = {500, "text/plain", "Internal Server Error"};
+    response = is_api_route(*request) ? internal_error() : Response{500, "text/plain", "Internal Server Error"};
   }
-  stream.write_all(serialize_response(response, with_body));
+  // Written without the lock: a client that reads slowly holds up its own
+  // connection only, never the owner's commands or the other devices.
+  send_answer(stream, response, answers_with_body(*request), options_.server.answer_deadline);
 }
 
 } // namespace kestor::lan

@@ -3,16 +3,21 @@
 // running flag of its accept loop, and the operations behind the six sharing
 // commands. Created stopped at start-up.
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 
 #include "config.h"
+#include "lan/brake.h"
 #include "lan/connection_server.h"
 #include "lan/routes.h"
 #include "lan/sharing_state.h"
@@ -46,7 +51,14 @@ struct WifiOptions {
   std::function<Result<std::string>(std::string_view, std::uint16_t)> probe;
   StaticFiles files;
   ServerOptions server;
+  // Holds the answer of a failed join or sign-in (see FailureBrake); by
+  // default a wait that ends early when the runtime goes. Tests record it.
+  std::function<void(std::chrono::milliseconds)> hold_answer;
 };
+
+// Request bodies parsed at once; further requests wait for a place, so that
+// a burst of large bodies costs a few parses' memory, not one each.
+inline constexpr std::ptrdiff_t kParallelBodyParses = 4;
 
 // The system's services: 0.0.0.0, LOCALAPPDATA, the real probe, the embedded
 // client then "../dist" relative to the working directory.
@@ -80,8 +92,9 @@ public:
 
   bool running() const { return server_.running(); }
 
-  // One connection: API answers are decided and written with the state
-  // locked; static files, OPTIONS and refused methods without the lock.
+  // One connection: API answers are decided with the state locked and
+  // written once the lock is released; static files, OPTIONS and refused
+  // methods without the lock.
   void serve(Stream& stream);
 
   // For tests: the lock and what it guards.
@@ -93,11 +106,19 @@ private:
   void read_state_file_locked();
   void save_state_file_locked();
   std::string probe_lan_address() const;
+  Response api_response(const Request& request, const std::string& client);
+  void hold(std::chrono::milliseconds duration);
 
   WifiOptions options_;
   std::mutex mutex_;
   SharingState state_;
   SnapshotCache cache_;
+  FailureBrake brake_;
+  std::counting_semaphore<kParallelBodyParses> parses_{kParallelBodyParses};
+  // Wakes held answers when the runtime goes.
+  std::mutex hold_mutex_;
+  std::condition_variable hold_ended_;
+  bool closing_ = false;
   // Declared last: stopped, with its threads joined, before the state goes.
   ConnectionServer server_;
 };

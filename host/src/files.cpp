@@ -1,14 +1,12 @@
 #include "files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "base64.h"
 #include "config.h"
 #include "platform/environment.h"
 #include "platform/opener.h"
+#include "platform/replace_file.h"
 
 namespace kestor {
 namespace {
@@ -25,7 +23,7 @@ bool allowed_in_url(unsigned char c) {
   return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-}  // namespace
+} // namespace
 
 FileServices system_file_services() {
   return {platform::env, platform::temp_folder, platform::open_with_default_program};
@@ -43,7 +41,8 @@ std::string sanitize_name(std::string_view name, std::string_view fallback) {
     }
     out += '_';
     if (c >= 0xC0) {
-      while (i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) ++i;
+      while (i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80)
+        ++i;
     }
   }
   const auto first = out.find_first_not_of(" \t\r\n");
@@ -79,14 +78,11 @@ Result<std::string> save_file(const SaveRequest& request, const FileServices& se
   }
 
   const std::filesystem::path path = folder / file_name;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return Error{"Écriture fichier impossible : " + std::string(std::strerror(errno))};
-  const std::string& data = bytes.value();
-  const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  const int write_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    return Error{"Écriture fichier impossible : " + std::string(std::strerror(written ? errno : write_errno))};
+  // Replaced whole or not at all: a failed write (full disk) keeps the
+  // previous file of that name intact.
+  if (const Status written = platform::replace_file(path, bytes.value(), platform::FileAccess::everyone_reads);
+      !written) {
+    return Error{"Écriture fichier impossible : " + written.error()};
   }
 
   // A file that cannot be opened is still saved.
@@ -96,7 +92,8 @@ Result<std::string> save_file(const SaveRequest& request, const FileServices& se
 
 Status check_external_url(std::string_view url) {
   bool allowed = url.starts_with(config::kWhatsAppPrefix);
-  for (char c : url) allowed = allowed && allowed_in_url(static_cast<unsigned char>(c));
+  for (char c : url)
+    allowed = allowed && allowed_in_url(static_cast<unsigned char>(c));
   if (!allowed) return Error{"Seule l'ouverture volontaire de WhatsApp est autorisée."};
   return success();
 }
@@ -109,4 +106,4 @@ Status open_external_url(std::string_view url, const FileServices& services) {
   return success();
 }
 
-}  // namespace kestor
+} // namespace kestor

@@ -1,7 +1,10 @@
 #include "files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -38,7 +41,7 @@ struct FakeSystem {
 };
 
 class TempDir : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("kestor-files-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -58,7 +61,7 @@ class TempDir : public ::testing::Test {
   fs::path dir_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(SanitizeName, FileNames) {
   struct Row {
@@ -118,7 +121,8 @@ TEST(Base64, StrictDecoding) {
     }
   }
   std::string all;
-  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  for (int i = 0; i < 256; ++i)
+    all += static_cast<char>(i);
   for (std::size_t n : {0u, 1u, 2u, 3u, 255u, 256u}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(kestor::base64_decode_strict(kestor::base64_encode(all.substr(0, n))).value(), all.substr(0, n));
@@ -148,7 +152,8 @@ TEST(BaseFolder, ChosenFromEnvironment) {
 TEST_F(TempDir, SavesUnderDocumentsAndOpensWhenAsked) {
   FakeSystem sys;
   sys.vars["HOME"] = dir_.string();
-  auto saved = kestor::save_file({"KESTOR Plumora", "liste.csv", kestor::base64_encode("a;b\r\n"), false}, sys.services());
+  auto saved =
+      kestor::save_file({"KESTOR Plumora", "liste.csv", kestor::base64_encode("a;b\r\n"), false}, sys.services());
   ASSERT_TRUE(saved.ok()) << saved.error();
   const fs::path expected = dir_ / "Documents" / "KESTOR Plumora" / "liste.csv";
   EXPECT_EQ(saved.value(), expected.string());
@@ -195,6 +200,46 @@ TEST_F(TempDir, FailuresCarryTheirMessageAndWriteNothing) {
   auto unwritable = kestor::save_file({"K2", "a.csv", "", false}, sys.services());
   ASSERT_FALSE(unwritable.ok());
   EXPECT_TRUE(unwritable.error().starts_with("Écriture fichier impossible : ")) << unwritable.error();
+}
+
+// A disk that fills up part-way through a save: the process may write at most
+// 4 KiB per file, and the new content is larger.
+TEST_F(TempDir, FailedWriteKeepsThePreviousFileWhole) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path folder = dir_ / "Documents" / "KESTOR";
+  fs::create_directories(folder);
+  const std::string previous = "numero;client\nBV-001;Marché Central\n";
+  std::ofstream(folder / "ventes.csv", std::ios::binary) << previous;
+
+  rlimit saved_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  // Beyond the limit write() fails with EFBIG instead of raising SIGXFSZ.
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = kestor::save_file(
+      {"KESTOR", "ventes.csv", kestor::base64_encode(std::string(64 * 1024, 'x')), false}, sys.services());
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  std::signal(SIGXFSZ, saved_handler);
+
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().starts_with("Écriture fichier impossible : ")) << result.error();
+  std::ifstream in(folder / "ventes.csv", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), previous);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"ventes.csv"}) << "a temporary file was left behind";
+
+  // And a save that fits replaces the file whole.
+  const auto replaced =
+      kestor::save_file({"KESTOR", "ventes.csv", kestor::base64_encode("neuf"), false}, sys.services());
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+  std::ifstream again(folder / "ventes.csv", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "neuf");
+  EXPECT_EQ(fs::status(folder / "ventes.csv").permissions() & fs::perms::others_read, fs::perms::others_read);
 }
 
 TEST(ExternalUrl, OnlyWhatsAppClickToChatWithUrlCharacters) {

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -33,13 +34,13 @@ std::optional<sockaddr_in> ipv4_address(std::string_view address, std::uint16_t 
   return addr;
 }
 
-std::string address_text(const sockaddr_in &addr) {
+std::string address_text(const sockaddr_in& addr) {
   char text[INET_ADDRSTRLEN] = {};
   if (inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text) == nullptr) return {};
   return text;
 }
 
-void close_fd(int &fd) {
+void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
@@ -52,26 +53,39 @@ Connection::~Connection() {
   close();
 }
 
-Connection::Connection(Connection &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), peer_address_(std::move(other.peer_address_)) {}
+Connection::Connection(Connection&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), peer_address_(std::move(other.peer_address_)), timeout_(other.timeout_),
+      deadline_(other.deadline_) {}
 
-Connection &Connection::operator=(Connection &&other) noexcept {
+Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     peer_address_ = std::move(other.peer_address_);
+    timeout_ = other.timeout_;
+    deadline_ = other.deadline_;
   }
   return *this;
 }
 
-Result<Connection> Connection::connect(std::string_view address, std::uint16_t port) {
+Result<Connection> Connection::connect(std::string_view address, std::uint16_t port, std::string_view from) {
   const auto addr = ipv4_address(address, port);
   if (!addr) return Error{"Adresse IPv4 invalide : " + std::string(address)};
+  std::optional<sockaddr_in> local;
+  if (!from.empty()) {
+    local = ipv4_address(from, 0);
+    if (!local) return Error{"Adresse IPv4 invalide : " + std::string(from)};
+  }
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return last_error();
+  if (local && ::bind(fd, reinterpret_cast<const sockaddr*>(&*local), sizeof *local) != 0) {
+    Error error = last_error();
+    close_fd(fd);
+    return error;
+  }
   int rc;
   do {
-    rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr);
+    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     Error error = last_error();
@@ -88,27 +102,53 @@ Status Connection::set_timeouts(std::chrono::milliseconds timeout) {
   tv.tv_usec = static_cast<suseconds_t>(micros % 1000000);
   if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return last_error();
   if (::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) return last_error();
+  timeout_ = timeout;
   return success();
 }
 
-long Connection::read(char *buf, std::size_t n) {
+void Connection::set_deadline(std::chrono::steady_clock::time_point at) {
+  deadline_ = at;
+}
+
+bool Connection::wait_ready(short events) const {
+  using namespace std::chrono;
+  for (;;) {
+    // -1: no bound at all.
+    long long wait = timeout_.count() > 0 ? timeout_.count() : -1;
+    if (deadline_) {
+      const long long left = duration_cast<milliseconds>(*deadline_ - steady_clock::now()).count();
+      if (left <= 0) return false;
+      wait = wait < 0 ? left : std::min(wait, left);
+    }
+    pollfd ready{fd_, events, 0};
+    const int rc = ::poll(&ready, 1, static_cast<int>(std::min<long long>(wait, 1 << 30)));
+    if (rc > 0) return true; // errors and hang-ups show in the call that follows
+    if (rc == 0 || errno != EINTR) return false;
+  }
+}
+
+// The socket blocks; each call first waits in poll, so that the time-out of
+// one wait and the deadline of the whole exchange both hold, then reads or
+// sends without waiting again.
+long Connection::read(char* buf, std::size_t n) {
   if (fd_ < 0) return -1;
   for (;;) {
-    const ssize_t got = ::recv(fd_, buf, n, 0);
+    if (!wait_ready(POLLIN)) return -1;
+    const ssize_t got = ::recv(fd_, buf, n, MSG_DONTWAIT);
     if (got >= 0) return static_cast<long>(got);
-    // A time-out shows as EAGAIN/EWOULDBLOCK and is a failure like any other.
-    if (errno != EINTR) return -1;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
   }
 }
 
 bool Connection::write_all(std::string_view data) {
   if (fd_ < 0) return false;
   while (!data.empty()) {
+    if (!wait_ready(POLLOUT)) return false;
     // MSG_NOSIGNAL: a peer that closed early must cost this connection only,
     // not the whole process through SIGPIPE.
-    const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(sent));
@@ -116,8 +156,21 @@ bool Connection::write_all(std::string_view data) {
   return true;
 }
 
+void Connection::finish_answer() {
+  if (fd_ < 0) return;
+  shutdown_write();
+  set_deadline(std::chrono::steady_clock::now() + lan::kLingerTime);
+  char dropped[16384];
+  while (read(dropped, sizeof dropped) > 0) {
+  }
+}
+
 void Connection::shutdown_write() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
+void Connection::shutdown_both() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
 void Connection::close() {
@@ -130,9 +183,9 @@ Listener::~Listener() {
   close();
 }
 
-Listener::Listener(Listener &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Listener::Listener(Listener&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-Listener &Listener::operator=(Listener &&other) noexcept {
+Listener& Listener::operator=(Listener&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
@@ -149,7 +202,7 @@ Result<Listener> Listener::bind(std::string_view address, std::uint16_t port) {
   // in TIME_WAIT; a port that another socket listens on still fails.
   const int yes = 1;
   if (::setsockopt(listener.fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) return last_error();
-  if (::bind(listener.fd_, reinterpret_cast<const sockaddr *>(&*addr), sizeof *addr) != 0) return last_error();
+  if (::bind(listener.fd_, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) return last_error();
   if (::listen(listener.fd_, kListenBacklog) != 0) return last_error();
   return listener;
 }
@@ -157,7 +210,7 @@ Result<Listener> Listener::bind(std::string_view address, std::uint16_t port) {
 Result<std::uint16_t> Listener::local_port() const {
   sockaddr_in addr{};
   socklen_t size = sizeof addr;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &size) != 0) return last_error();
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0) return last_error();
   return static_cast<std::uint16_t>(ntohs(addr.sin_port));
 }
 
@@ -187,7 +240,7 @@ AcceptResult Listener::accept(std::chrono::milliseconds wait) {
   socklen_t size = sizeof peer;
   // accept4 without SOCK_NONBLOCK: the connection blocks, bounded by its
   // time-outs, whatever mode the listener is in.
-  const int fd = ::accept4(fd_, reinterpret_cast<sockaddr *>(&peer), &size, SOCK_CLOEXEC);
+  const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
   if (fd < 0) {
     // The connection that woke poll may be gone already.
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return result;

@@ -1,0 +1,72 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "platform/replace_file.h"
+
+namespace kestor::platform {
+
+namespace {
+
+Error errno_error(int error = errno) {
+  return Error{std::system_category().message(error)};
+}
+
+bool write_everything(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The rename itself is on disk only once the folder is: without this a
+// power cut right after could bring back the previous file.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+} // namespace
+
+Status replace_file(const std::filesystem::path& path, std::string_view content, FileAccess access) {
+  // mkstemp creates the file with mode 0600 whatever the umask.
+  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return errno_error();
+  bool written = access == FileAccess::owner_only || ::fchmod(fd, 0644) == 0;
+  written = written && write_everything(fd, content) && ::fsync(fd) == 0;
+  int failure = written ? 0 : errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temporary.c_str());
+    return errno_error(failure);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const Error error = errno_error();
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  sync_folder(path.parent_path());
+  return success();
+}
+
+Status write_private_file(const std::filesystem::path& path, std::string_view content) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return Error{ec.message()};
+  return replace_file(path, content, FileAccess::owner_only);
+}
+
+} // namespace kestor::platform

@@ -10,6 +10,8 @@ export class Verrouillage {
   readonly statut: Locator;
   readonly deverrouiller: Locator;
   readonly erreur: Locator;
+  /** The wait imposed after repeated wrong PINs, with its countdown. */
+  readonly attente: Locator;
 
   constructor(readonly page: Page) {
     this.ecran = page.getByTestId('ecran-connexion');
@@ -20,6 +22,7 @@ export class Verrouillage {
     this.statut = page.getByTestId('statut-pin');
     this.deverrouiller = page.getByTestId('bouton-deverrouiller');
     this.erreur = page.getByTestId('erreur-connexion');
+    this.attente = page.getByTestId('attente-connexion');
   }
 
   /** Types or, when the device has several active accounts, selects `compte`. */

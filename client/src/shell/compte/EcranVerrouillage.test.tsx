@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/pr
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Compte } from './comptes';
 import { EcranVerrouillage } from './EcranVerrouillage';
+import { CLE_ESSAIS_PIN, creerFreinEssais, type FreinEssais } from './essais';
 import { CLE_MARQUEUR_SESSION } from './session';
 import { compteDeTest } from './testComptes';
 
@@ -12,11 +13,12 @@ const HACHAGE = { timeout: 10_000 };
 afterEach(() => {
   cleanup();
   sessionStorage.clear();
+  localStorage.clear();
 });
 
-function monter(comptes: Compte[], raison?: string) {
+function monter(comptes: Compte[], raison?: string, frein?: FreinEssais) {
   const onDeverrouille = vi.fn<(compte: Compte) => void>();
-  render(<EcranVerrouillage comptes={comptes} raison={raison} onDeverrouille={onDeverrouille} />);
+  render(<EcranVerrouillage comptes={comptes} raison={raison} onDeverrouille={onDeverrouille} frein={frein} />);
   return {
     onDeverrouille,
     compte: screen.getByTestId<HTMLInputElement | HTMLSelectElement>('login-identifiant'),
@@ -136,5 +138,101 @@ describe('lock screen', { timeout: 20_000 }, () => {
     );
     expect(ecran.bouton.disabled).toBe(false);
     expect(ecran.onDeverrouille).not.toHaveBeenCalled();
+  });
+});
+
+const ATTENTE = "Trop d'essais incorrects. Nouvel essai possible dans";
+// The countdown reads the clock again at most a second later, on a real timer.
+const TIC = { timeout: 3000 };
+
+/** A brake on a hand-moved clock, after `echecs` wrong PINs. */
+function freinApres(echecs: number) {
+  const horloge = { ms: Date.UTC(2026, 10, 28, 5, 30) };
+  const frein = creerFreinEssais(() => horloge.ms);
+  for (let i = 0; i < echecs; i++) frein.echec();
+  return { horloge, frein };
+}
+
+describe('wait after repeated wrong PINs', { timeout: 20_000 }, () => {
+  it('the sixth wrong PIN makes the next try wait; the right PIN then unlocks and resets the count', async () => {
+    const { horloge, frein } = freinApres(5);
+    const ecran = monter([await compteDeTest({ id: 'a1', identifiant: 'proprietaire' })], undefined, frein);
+    // Five failures cost no wait.
+    expect(screen.queryByTestId('attente-connexion')).toBeNull();
+    expect(ecran.bouton.disabled).toBe(false);
+
+    taper(ecran.pin, '111111');
+    fireEvent.submit(ecran.bouton);
+    expect((await screen.findByTestId('erreur-connexion', {}, HACHAGE)).textContent).toBe('Code PIN incorrect. Veuillez réessayer.');
+    expect(screen.getByTestId('attente-connexion').textContent).toBe(`${ATTENTE} 1 s.`);
+    expect(ecran.bouton.disabled).toBe(true);
+    expect(ecran.bouton.textContent).toBe("Déverrouiller l'application");
+    expect(frein.etat().echecs).toBe(6);
+
+    // The PIN can be typed during the wait, but Enter does not start a check.
+    taper(ecran.pin, '482913');
+    fireEvent.submit(ecran.bouton);
+    expect(ecran.statut.textContent).toBe('PIN complet — prêt à déverrouiller');
+    expect(screen.getByTestId('attente-connexion')).not.toBeNull();
+
+    horloge.ms += 1000;
+    await waitFor(() => {
+      expect(ecran.bouton.disabled).toBe(false);
+    }, TIC);
+    expect(screen.queryByTestId('attente-connexion')).toBeNull();
+    fireEvent.submit(ecran.bouton);
+    await waitFor(() => {
+      expect(ecran.onDeverrouille).toHaveBeenCalledTimes(1);
+    }, HACHAGE);
+    expect(frein.etat()).toEqual({ echecs: 0, bloqueJusqua: 0 });
+  });
+
+  it('shows a stored wait at once and counts it down', async () => {
+    const { horloge, frein } = freinApres(0);
+    localStorage.setItem(CLE_ESSAIS_PIN, JSON.stringify({ echecs: 8, bloqueJusqua: horloge.ms + 2500 }));
+    const ecran = monter([await compteDeTest({ id: 'a1', identifiant: 'proprietaire' })], undefined, frein);
+    expect(screen.getByTestId('attente-connexion').textContent).toBe(`${ATTENTE} 3 s.`);
+    expect(ecran.bouton.disabled).toBe(true);
+    horloge.ms += 1000;
+    await waitFor(() => {
+      expect(screen.getByTestId('attente-connexion').textContent).toBe(`${ATTENTE} 2 s.`);
+    }, TIC);
+    horloge.ms += 1500;
+    await waitFor(() => {
+      expect(screen.queryByTestId('attente-connexion')).toBeNull();
+    }, TIC);
+    expect(ecran.bouton.disabled).toBe(false);
+  });
+
+  it('counts the wrong PINs of the device, whatever the account', async () => {
+    const { frein } = freinApres(5);
+    const ecran = monter(
+      [await compteDeTest({ id: 'a1', identifiant: 'proprietaire' }), await compteDeTest({ id: 'b2', identifiant: 'kofi', role: 'operateur' })],
+      undefined,
+      frein,
+    );
+    fireEvent.change(ecran.compte, { target: { value: 'kofi' } });
+    taper(ecran.pin, '111111');
+    fireEvent.submit(ecran.bouton);
+    expect((await screen.findByTestId('attente-connexion', {}, HACHAGE)).textContent).toBe(`${ATTENTE} 1 s.`);
+  });
+
+  it.each([
+    ['an incomplete PIN', 'proprietaire', '4829', 'Saisissez votre code PIN personnel à 6 chiffres.'],
+    ['an unknown identifier', 'inconnu', '111111', 'Identifiant introuvable sur cet appareil.'],
+    ['a revoked account', 'ancien', '111111', 'Ce compte a été révoqué par le Propriétaire.'],
+  ])('does not count %s: no PIN was checked', async (_nom, identifiant, pin, message) => {
+    const { frein } = freinApres(5);
+    const ecran = monter(
+      [await compteDeTest({ id: 'a1', identifiant: 'proprietaire' }), await compteDeTest({ id: 'c3', identifiant: 'ancien', actif: false })],
+      undefined,
+      frein,
+    );
+    taper(ecran.compte as HTMLInputElement, identifiant);
+    taper(ecran.pin, pin);
+    fireEvent.submit(ecran.bouton);
+    expect(screen.getByTestId('erreur-connexion').textContent).toBe(message);
+    expect(frein.etat().echecs).toBe(5);
+    expect(screen.queryByTestId('attente-connexion')).toBeNull();
   });
 });

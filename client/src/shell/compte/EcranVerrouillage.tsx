@@ -13,6 +13,7 @@ import {
   SANS_RAISON,
   statutPin,
 } from './deverrouillage';
+import { DEBUT_MESSAGE_ATTENTE, FREIN_APPAREIL, secondesAttente, type FreinEssais } from './essais';
 import { LONGUEUR_PIN, saisirPin } from './pin';
 import { ecrireMarqueurSession } from './session';
 import { useTitreAjuste } from './titre';
@@ -27,10 +28,12 @@ export interface ProprietesVerrouillage {
   comptes?: readonly Compte[] | undefined;
   /** The PIN of this active account was right; the sign-in marker is already written. */
   onDeverrouille: (compte: Compte) => void;
+  /** The brake on wrong PINs; the device's own one unless a test gives another (with its clock). */
+  frein?: FreinEssais | undefined;
 }
 
 /** The lock screen: pick an account, type its six-digit PIN. */
-export function EcranVerrouillage({ raison, ctx, comptes: donnes, onDeverrouille }: ProprietesVerrouillage) {
+export function EcranVerrouillage({ raison, ctx, comptes: donnes, onDeverrouille, frein = FREIN_APPAREIL }: ProprietesVerrouillage) {
   const base = useContexte(ctx, donnes === undefined);
   const [lus, setLus] = useState<readonly Compte[] | null>(null);
   const [erreurLecture, setErreurLecture] = useState<string | null>(null);
@@ -75,7 +78,7 @@ export function EcranVerrouillage({ raison, ctx, comptes: donnes, onDeverrouille
         {comptes === null ? (
           <AttenteComptes erreur={erreurLecture ?? base.erreur} />
         ) : (
-          <FormulaireDeverrouillage comptes={comptes} onDeverrouille={onDeverrouille} />
+          <FormulaireDeverrouillage comptes={comptes} onDeverrouille={onDeverrouille} frein={frein} />
         )}
       </section>
     </main>
@@ -95,15 +98,46 @@ function AttenteComptes({ erreur }: { erreur: string | null }) {
 interface ProprietesFormulaire {
   comptes: readonly Compte[];
   onDeverrouille: (compte: Compte) => void;
+  frein: FreinEssais;
 }
 
-function FormulaireDeverrouillage({ comptes, onDeverrouille }: ProprietesFormulaire) {
+/**
+ * The wait still running before the next try (ms), read again each time the
+ * shown number of seconds changes; `actualiser` reads it at once (after a failure).
+ */
+function useAttente(frein: FreinEssais): [number, () => void] {
+  const [restant, setRestant] = useState(() => frein.attente());
+  const [tic, setTic] = useState(0);
+  useEffect(() => {
+    if (restant <= 0) return undefined;
+    const minuteur = window.setTimeout(
+      () => {
+        setRestant(frein.attente());
+        setTic((t) => t + 1);
+      },
+      restant % 1000 || 1000,
+    );
+    return () => {
+      window.clearTimeout(minuteur);
+    };
+  }, [frein, restant, tic]);
+  return [
+    restant,
+    () => {
+      setRestant(frein.attente());
+    },
+  ];
+}
+
+function FormulaireDeverrouillage({ comptes, onDeverrouille, frein }: ProprietesFormulaire) {
   const [identifiant, setIdentifiant] = useState(() => identifiantInitial(comptes));
   const [pin, setPin] = useState('');
   const [erreur, setErreur] = useState<string | null>(null);
   const [verification, setVerification] = useState(false);
   const champPin = useRef<HTMLInputElement>(null);
   const choix = comptesAuChoix(comptes);
+  const [attente, actualiserAttente] = useAttente(frein);
+  const bloque = verification || attente > 0;
 
   useEffect(() => {
     // The account is prefilled: the PIN is what the user types first.
@@ -113,6 +147,12 @@ function FormulaireDeverrouillage({ comptes, onDeverrouille }: ProprietesFormula
   const soumettre = async (e: Event) => {
     e.preventDefault();
     if (verification) return;
+    // During a wait no try goes through (Enter in a field included); the
+    // running wait is read again in case it ended since the last tick.
+    if (frein.attente() > 0) {
+      actualiserAttente();
+      return;
+    }
     const controle = controlerDeverrouillage(comptes, identifiant, pin);
     if (!controle.ok) {
       setErreur(controle.message);
@@ -130,11 +170,14 @@ function FormulaireDeverrouillage({ comptes, onDeverrouille }: ProprietesFormula
     }
     setVerification(false);
     if (!bon) {
+      frein.echec();
+      actualiserAttente();
       setPin('');
       setErreur(PIN_INCORRECT);
       champPin.current?.focus();
       return;
     }
+    frein.reussite();
     setPin('');
     ecrireMarqueurSession(controle.compte.id);
     onDeverrouille(controle.compte);
@@ -213,12 +256,20 @@ function FormulaireDeverrouillage({ comptes, onDeverrouille }: ProprietesFormula
           {erreur}
         </p>
       )}
+      {attente > 0 && (
+        <p id="connexion-attente" class="kestor-compte-attente" role="status" data-testid="attente-connexion">
+          {DEBUT_MESSAGE_ATTENTE}
+          {/* The number and its unit never part on a narrow screen; the text stays `messageAttente`. */}
+          <span class="kestor-compte-decompte">{`${secondesAttente(attente)} s.`}</span>
+        </p>
+      )}
       <button
         type="submit"
         class="kestor-compte-primaire kestor-compte-pleine-largeur"
         data-testid="bouton-deverrouiller"
-        disabled={verification}
+        disabled={bloque}
         aria-busy={verification}
+        aria-describedby={attente > 0 ? 'connexion-attente' : undefined}
       >
         <img class="kestor-icone" src="./icones/cadenas.svg" width={18} height={18} alt="" aria-hidden="true" />
         {verification ? 'Vérification...' : "Déverrouiller l'application"}

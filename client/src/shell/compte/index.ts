@@ -18,6 +18,12 @@
  *   Each screen is a `<main>` of its own: put it beside the reduced header,
  *   not inside another `<main>`.
  *
+ * Wrong PINs are braked per device (`essais.ts`):
+ * from the sixth consecutive one the lock screen makes the next try wait
+ * 1 s more each time, at most 10 s, with a countdown; the count and the end of
+ * the wait are kept in localStorage (`kestor-essais-pin`) and a correct PIN
+ * resets them. The frame has nothing to do for it.
+ *
  * Lock by hand: `const raison = verrouillerSession()` removes the marker and
  * returns "Session verrouillée manuellement."; the frame sets locked, shows
  * that reason on the lock screen and closes its menus.

@@ -83,6 +83,11 @@ void ConnectionServer::stop() {
   join_finished();
 }
 
+void ConnectionServer::set_max_per_address(std::size_t limit) {
+  std::lock_guard lock(workers_mutex_);
+  options_.max_per_address = std::max<std::size_t>(limit, 1);
+}
+
 std::size_t ConnectionServer::active_connections() const {
   std::lock_guard lock(workers_mutex_);
   return workers_.size();

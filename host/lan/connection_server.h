@@ -78,6 +78,9 @@ public:
   // or slow client must not keep the process alive) and joins every thread.
   void stop();
 
+  // Changes the cap per client address for the connections accepted from now.
+  void set_max_per_address(std::size_t limit);
+
   bool running() const { return running_.load(); }
   std::size_t active_connections() const;
 

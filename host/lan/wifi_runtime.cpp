@@ -82,6 +82,9 @@ WifiRuntime::~WifiRuntime() {
 
 void WifiRuntime::restrict_to_loopback() {
   options_.bind_address = std::string(kLoopback);
+  // Every test browser comes from 127.0.0.1: the cap per address would be a
+  // cap on the whole test run.
+  server_.set_max_per_address(options_.server.max_connections);
   options_.probe = [](std::string_view, std::uint16_t) -> Result<std::string> { return std::string(kLoopback); };
 }
 

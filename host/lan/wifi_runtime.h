@@ -74,7 +74,8 @@ public:
   WifiRuntime& operator=(const WifiRuntime&) = delete;
 
   // Test harness only: listen on 127.0.0.1 and report it as the address, so
-  // that no test ever reaches the server through another interface.
+  // that no test ever reaches the server through another interface; all
+  // clients then share one address, so its connection cap is the total.
   void restrict_to_loopback();
 
   // demarrer_serveur_wifi: the status object with `actif` true.

@@ -24,7 +24,8 @@ using kestor::lan::Response;
 
 std::string with_injected_scripts(std::string page, const std::vector<std::string>& scripts) {
   std::string tags;
-  for (const std::string& script : scripts) tags += "<script>" + script + "</script>";
+  for (const std::string& script : scripts)
+    tags += "<script>" + script + "</script>";
   // Right after <head> so the bridge exists before any of the page's scripts run.
   const auto head = page.find("<head>");
   if (head == std::string::npos) return tags + page;
@@ -42,7 +43,7 @@ std::string serialize(const Response& response, bool with_body, const std::strin
 
 volatile std::sig_atomic_t g_stop = 0;
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   bool bridge = true;
@@ -73,24 +74,32 @@ int main(int argc, char** argv) {
   kestor::CommandTable commands;
   kestor::install_commands(commands, state, kestor::system_file_services());
 
-  kestor::lan::ConnectionServer server([&](kestor::lan::Stream& stream) {
-    auto request = kestor::lan::read_request(stream);
-    if (!request) return;
-    const bool head = request->method == "HEAD";
-    if (request->method == "POST" && request->path == "/__bridge" && bridge) {
-      const Response answer{200, "application/json; charset=utf-8",
-                            kestor::bridge_answer(commands.invoke_request(request->body)).dump()};
-      stream.write_all(serialize(answer, true, ""));
-      return;
-    }
-    if (request->method != "GET" && !head) {
-      stream.write_all(serialize({405, "text/plain", "Method Not Allowed"}, true, ""));
-      return;
-    }
-    auto asset = kestor::serve_asset(context, request->path);
-    if (!asset.content_security_policy.empty()) asset.body = with_injected_scripts(asset.body, context.injected_scripts);
-    stream.write_all(serialize({asset.status, asset.content_type, asset.body}, !head, asset.content_security_policy));
-  });
+  // Every browser of a test run comes from 127.0.0.1, so the cap per client
+  // address is the total one.
+  kestor::lan::ServerOptions server_options;
+  server_options.max_per_address = server_options.max_connections;
+  kestor::lan::ConnectionServer server(
+      kestor::lan::ConnectionServer::StreamHandler([&](kestor::lan::Stream& stream) {
+        auto request = kestor::lan::read_request(stream);
+        if (!request) return;
+        const bool head = request->method == "HEAD";
+        if (request->method == "POST" && request->path == "/__bridge" && bridge) {
+          const Response answer{200, "application/json; charset=utf-8",
+                                kestor::bridge_answer(commands.invoke_request(request->body)).dump()};
+          stream.write_all(serialize(answer, true, ""));
+          return;
+        }
+        if (request->method != "GET" && !head) {
+          stream.write_all(serialize({405, "text/plain", "Method Not Allowed"}, true, ""));
+          return;
+        }
+        auto asset = kestor::serve_asset(context, request->path);
+        if (!asset.content_security_policy.empty())
+          asset.body = with_injected_scripts(asset.body, context.injected_scripts);
+        stream.write_all(
+            serialize({asset.status, asset.content_type, asset.body}, !head, asset.content_security_policy));
+      }),
+      server_options);
 
   auto port = server.start("127.0.0.1", 0);
   if (!port) {
@@ -102,7 +111,8 @@ int main(int argc, char** argv) {
 
   std::signal(SIGTERM, [](int) { g_stop = 1; });
   std::signal(SIGINT, [](int) { g_stop = 1; });
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!g_stop)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   server.stop();
   return 0;
 }

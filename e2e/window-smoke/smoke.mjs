@@ -11,13 +11,15 @@ const binary = process.env.KESTOR_BINARY;
 const driverPath = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
 const artifacts = process.env.KESTOR_ARTIFACTS;
 const home = process.env.HOME;
+// Where the stand-in for xdg-open writes down what the window asked to open.
+const openedLog = process.env.KESTOR_OPENED_LOG;
 const MOUNT_TIMEOUT_MS = 20_000;
 // WebKitWebDriver waits for ever on a binary that refuses automation.
 const REQUEST_TIMEOUT_MS = 60_000;
 
 if (!binary || !existsSync(binary)) fail(`kestor-plumora introuvable : ${binary ?? '(KESTOR_BINARY non défini)'}`);
 if (!existsSync(driverPath)) fail(`${driverPath} absent (paquet webkit2gtk-driver)`);
-if (!artifacts || !home) fail('KESTOR_ARTIFACTS et HOME doivent être définis');
+if (!artifacts || !home || !openedLog) fail('KESTOR_ARTIFACTS, HOME et KESTOR_OPENED_LOG doivent être définis');
 
 function fail(message) {
   console.error(`window-smoke: ${message}`);
@@ -286,6 +288,165 @@ async function main() {
       });
       expect(!answer.ok, `résolu avec ${JSON.stringify(answer.result)}`);
       expect(answer.message.includes('nomFichier'), `message : ${answer.message}`);
+    });
+
+    // A refused navigation leaves no event in the page to wait for; the
+    // decision takes milliseconds, so after this pause a navigation wrongly
+    // let through would have replaced the page or filled the frame.
+    const SETTLE_MS = 1000;
+    const pageState = () =>
+      session.execute(`return { url: location.href, marqueur: window.marqueurFumee ?? null };`);
+
+    await check('une adresse extérieure ne se charge ni dans la fenêtre ni dans un cadre', async () => {
+      const frame = await session.executeAsync(
+        `const done = arguments[0];
+         window.marqueurFumee = 'page intacte';
+         const frame = document.createElement('iframe');
+         frame.src = 'data:text/html,<p>document venu d’ailleurs</p>';
+         document.body.append(frame);
+         location.href = 'http://127.0.0.1:9/';
+         setTimeout(() => {
+           let href;
+           try { href = frame.contentWindow.location.href; } catch (e) { href = 'inaccessible : ' + e.name; }
+           frame.remove();
+           done(href);
+         }, ${SETTLE_MS});`,
+      );
+      expect(frame === 'about:blank', `le cadre a quitté about:blank : ${frame}`);
+      const state = await pageState();
+      expect(state.url === 'kestor://app/index.html', `adresse de la fenêtre : ${state.url}`);
+      expect(state.marqueur === 'page intacte', 'la page a été remplacée');
+      const answer = await session.invoke('etat_serveur_wifi', {});
+      expect(answer.ok, `le pont ne répond plus : ${answer.message}`);
+    });
+
+    await check('un blob de l’application remplit un cadre mais pas la fenêtre', async () => {
+      const frameText = await session.executeAsync(
+        `const done = arguments[0];
+         const url = URL.createObjectURL(new Blob(['<p id="texte">document du cadre</p>'], { type: 'text/html' }));
+         const frame = document.createElement('iframe');
+         setTimeout(() => done('cadre jamais chargé'), 5000);
+         frame.onload = () => {
+           const text = frame.contentDocument?.getElementById('texte')?.textContent ?? null;
+           frame.remove();
+           window.marqueurFumee = 'page intacte';
+           location.href = url;
+           done(text);
+         };
+         frame.src = url;
+         document.body.append(frame);`,
+      );
+      expect(frameText === 'document du cadre', `contenu du cadre : ${frameText}`);
+      await sleep(SETTLE_MS);
+      const state = await pageState();
+      expect(state.url === 'kestor://app/index.html', `adresse de la fenêtre : ${state.url}`);
+      expect(state.marqueur === 'page intacte', 'la page a été remplacée');
+    });
+
+    await check('un lien WhatsApp part vers le navigateur de l’utilisateur, la fenêtre reste', async () => {
+      const inPlace = 'https://wa.me/33612345678?text=Essai%20dans%20la%20page';
+      const newWindow = 'https://wa.me/?text=Essai%20nouvelle%20fen%C3%AAtre';
+      await session.execute(`window.marqueurFumee = 'page intacte'; location.href = arguments[0];`, inPlace);
+      // A link opening a new window, clicked through WebDriver as a person would.
+      await session.execute(
+        `const link = document.createElement('a');
+         link.id = 'lien-whatsapp-fumee';
+         link.href = arguments[0];
+         link.target = '_blank';
+         link.textContent = 'WhatsApp';
+         link.style.cssText = 'position:fixed;top:0;left:0;z-index:99999;padding:8px;background:#fff';
+         document.body.append(link);`,
+        newWindow,
+      );
+      await session.click('#lien-whatsapp-fumee');
+      await session.execute(`document.getElementById('lien-whatsapp-fumee').remove();`);
+      const deadline = Date.now() + 5_000;
+      let opened = [];
+      while (opened.length < 2 && Date.now() < deadline) {
+        opened = existsSync(openedLog) ? readFileSync(openedLog, 'utf8').split('\n').filter(Boolean) : [];
+        if (opened.length < 2) await sleep(100);
+      }
+      expect(JSON.stringify(opened.sort()) === JSON.stringify([inPlace, newWindow].sort()),
+        `ouverts : ${JSON.stringify(opened)}`);
+      const state = await pageState();
+      expect(state.url === 'kestor://app/index.html', `adresse de la fenêtre : ${state.url}`);
+      expect(state.marqueur === 'page intacte', 'la page a été remplacée');
+    });
+
+    // Every frame of the page reaches the message handler; only the page's
+    // own origin may have its calls run. A file the refused call would have
+    // written shows that no command ran.
+    await check('le pont refuse les appels qui ne viennent pas de l’origine de l’application', async () => {
+      const intruder = join(home, 'Documents', 'KESTOR Plumora', 'intrus.csv');
+      const call = JSON.stringify({
+        cmd: 'enregistrer_fichier_local',
+        args: { dossierApp: 'KESTOR Plumora', nomFichier: 'intrus.csv', contenuBase64: 'YQ==', ouvrirApres: false },
+      });
+      const answers = await session.executeAsync(
+        `const [call, done] = arguments;
+         const inFrame = (sandbox, body) => new Promise((resolve) => {
+           const frame = document.createElement('iframe');
+           setTimeout(() => resolve({ sansReponse: sandbox }), 5000);
+           if (sandbox) frame.setAttribute('sandbox', sandbox);
+           // The page's policy carries script hashes, which turn 'unsafe-inline'
+           // off: the frame's script comes from a data: address, which it allows.
+           const script = '(async () => {' + body + '})().then((r) => parent.postMessage(r, "*"),' +
+             ' (e) => parent.postMessage({ rejet: String(e) }, "*"));';
+           frame.srcdoc = '<script src="data:text/javascript,' + encodeURIComponent(script) + '"><\/script>';
+           const listen = (event) => {
+             if (event.source !== frame.contentWindow) return;
+             removeEventListener('message', listen);
+             frame.remove();
+             resolve({ origine: event.origin, ...event.data });
+           };
+           addEventListener('message', listen);
+           document.body.append(frame);
+         });
+         const forge = 'const out = {};' +
+           'try { out.pont = typeof parent.kestor; } catch (e) { out.pont = e.name; }' +
+           'const handler = window.webkit && webkit.messageHandlers.kestorBridge;' +
+           'if (handler) out.reponse = JSON.parse(await handler.postMessage(' + JSON.stringify(call) + '));' +
+           'return out;';
+         Promise.all([
+           inFrame('allow-scripts', forge),
+           Promise.race([webkit.messageHandlers.kestorBridge.postMessage(call).then(JSON.parse),
+             new Promise((resolve) => setTimeout(() => resolve({ sansReponse: 'page' }), 5000))]),
+           inFrame(null, 'return { etat: typeof (await parent.kestor.invoke("etat_serveur_wifi", {})) };'),
+         ]).then(([opaque, top, sameOrigin]) => done({ opaque, top, sameOrigin }), (e) => done({ erreur: String(e) }));`,
+        call,
+      );
+      expect(!answers.erreur, `appels : ${answers.erreur}`);
+      const refused = (answer) =>
+        answer?.ok === false && answer.erreur === 'Appel de commande refusé : origine non autorisée.';
+      const { opaque, top, sameOrigin } = answers;
+      expect(opaque.origine === 'null' && opaque.pont === 'SecurityError',
+        `cadre d’origine opaque : ${JSON.stringify(opaque)}`);
+      expect(refused(opaque.reponse), `appel forgé depuis le cadre : ${JSON.stringify(opaque.reponse)}`);
+      expect(refused(top), `appel sans la clé depuis la page : ${JSON.stringify(top)}`);
+      expect(!existsSync(intruder), `${intruder} a été écrit`);
+      expect(sameOrigin.origine === 'kestor://app' && sameOrigin.etat === 'string',
+        `cadre de la même origine : ${JSON.stringify(sameOrigin)}`);
+    });
+
+    await check('une page vide en haut de la fenêtre ramène l’application', async () => {
+      await session.execute(`window.marqueurFumee = 'avant'; location.href = 'about:blank';`);
+      // The page is replaced, then the window loads its start page again.
+      const deadline = Date.now() + MOUNT_TIMEOUT_MS;
+      let state = null;
+      while (Date.now() < deadline) {
+        state = await session
+          .execute(
+            `const root = document.getElementById('root');
+             return { url: location.href, marqueur: window.marqueurFumee ?? null,
+                      monte: root ? root.childElementCount > 0 : false, pont: typeof window.kestor };`,
+          )
+          .catch((e) => ({ erreur: e.message }));
+        if (state.url === 'kestor://app/index.html' && state.marqueur === null && state.monte) break;
+        await sleep(100);
+      }
+      expect(state.url === 'kestor://app/index.html' && state.marqueur === null && state.monte,
+        `état de la fenêtre : ${JSON.stringify(state)}`);
+      expect(state.pont === 'object', `window.kestor après retour : ${state.pont}`);
     });
 
     await check('la fenêtre ne descend pas sous 360×560', async () => {

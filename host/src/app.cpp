@@ -1,9 +1,31 @@
 #include "app.h"
 
+#include <array>
+#include <cstdint>
+
 #include "csp.h"
 #include "lan/wifi_commands.h"
+#include "platform/random.h"
+#include "window_policy.h"
 
 namespace kestor {
+namespace {
+
+constexpr std::size_t kBridgeKeyBytes = 16;
+
+Result<std::string> draw_bridge_key() {
+  std::array<std::uint8_t, kBridgeKeyBytes> bytes{};
+  if (auto drawn = platform::fill_random(bytes); !drawn) return Error{drawn.error()};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string key;
+  for (std::uint8_t byte : bytes) {
+    key += kDigits[byte >> 4];
+    key += kDigits[byte & 15];
+  }
+  return key;
+}
+
+}  // namespace
 
 Result<AppContext> build_context(std::string_view bridge_script) {
   AppContext context;
@@ -11,6 +33,15 @@ Result<AppContext> build_context(std::string_view bridge_script) {
   if (!context.assets->contains("/index.html")) return Error{"index.html absent des fichiers intégrés"};
   auto script = host_scripts().read(bridge_script);
   if (!script) return Error{"script du pont absent : " + std::string(bridge_script)};
+  auto key = draw_bridge_key();
+  if (!key) return Error{"clé du pont impossible à tirer : " + key.error()};
+  context.bridge_key = std::move(key.value());
+  // Before the policy is computed, so that its hash is that of the script the
+  // page really gets.
+  for (std::size_t at = script->find(kBridgeKeyPlaceholder); at != std::string::npos;
+       at = script->find(kBridgeKeyPlaceholder, at + context.bridge_key.size())) {
+    script->replace(at, kBridgeKeyPlaceholder.size(), context.bridge_key);
+  }
   context.injected_scripts.push_back(std::move(*script));
   context.content_security_policy = content_security_policy(context.injected_scripts);
   return context;

@@ -21,6 +21,9 @@ struct AppContext {
   // Scripts injected at document start into every page, in order.
   std::vector<std::string> injected_scripts;
   std::string content_security_policy;
+  // Drawn at start and written into the window's bridge script, which sends
+  // it with every call; the window answers no call without it.
+  std::string bridge_key;
 };
 
 // `bridge_script` names the injected bridge among the host scripts

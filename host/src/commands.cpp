@@ -55,7 +55,10 @@ CommandResult CommandTable::invoke(std::string_view name, const nlohmann::json& 
 }
 
 CommandResult CommandTable::invoke_request(std::string_view request) const {
-  const nlohmann::json call = nlohmann::json::parse(request, nullptr, false);
+  return invoke_call(nlohmann::json::parse(request, nullptr, false));
+}
+
+CommandResult CommandTable::invoke_call(const nlohmann::json& call) const {
   if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call.at("cmd").is_string()) {
     return Error{"Appel de commande invalide."};
   }

@@ -41,6 +41,8 @@ class CommandTable {
 
   // Runs a call received as the JSON text {"cmd": NAME, "args": {...}}.
   CommandResult invoke_request(std::string_view request) const;
+  // The same call already parsed; other keys of the object are ignored.
+  CommandResult invoke_call(const nlohmann::json& call) const;
 
  private:
   std::map<std::string, Command, std::less<>> commands_;

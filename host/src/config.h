@@ -19,6 +19,7 @@ inline constexpr int kMinHeight = 560;
 // The window's storage is keyed by scheme + host: changing either orphans the
 // user's IndexedDB and localStorage.
 inline constexpr std::string_view kScheme = "kestor";
+inline constexpr std::string_view kAppHost = "app";
 inline constexpr std::string_view kStartUrl = "kestor://app/index.html";
 
 // Content security policy of every HTML document served into the window. The

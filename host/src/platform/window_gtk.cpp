@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "config.h"
+#include "files.h"
 #include "platform/window.h"
+#include "window_policy.h"
 
 #if KESTOR_AUTOMATION
 #include <cstdlib>
@@ -89,12 +91,17 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 std::string bridge_reply(const MainWindow& self, JSCValue* message) {
   try {
-    CommandResult result = CommandResult(Error{"Appel de commande invalide : un texte JSON est attendu."});
+    // The message holds no trace of the frame that sent it (its value lives in
+    // a context of the host's own), and the view's address is that of the top
+    // frame: the key carried by the call tells the page's calls apart.
+    std::string text;
     if (jsc_value_is_string(message)) {
-      gchar* text = jsc_value_to_string(message);
-      result = self.commands.invoke_request(text ? text : "");
-      g_free(text);
+      gchar* chars = jsc_value_to_string(message);
+      text = chars ? chars : "";
+      g_free(chars);
     }
+    const char* page = webkit_web_view_get_uri(self.view);
+    const CommandResult result = answer_bridge_call(self.commands, page ? page : "", text, self.context.bridge_key);
     // A result may quote file names or system messages that are not valid
     // UTF-8; replace those bytes rather than fail the whole answer.
     return bridge_answer(result).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -113,6 +120,59 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
   return TRUE;
+}
+
+const char* request_uri(WebKitURIRequest* request) {
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
+void open_outside(const char* uri) {
+  if (auto opened = open_external_url(uri, system_file_services()); !opened) {
+    std::fprintf(stderr, "%s\n", opened.error().c_str());
+  }
+}
+
+// Navigations of the window and of its frames reach this signal alike: it
+// tells no frame from another. The top frame is therefore also held back by
+// its response (below) and by the address it commits (on_main_frame_load).
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // A blob of the application may fill a frame, never the window.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    if (is_app_address(request_uri(webkit_response_policy_decision_get_request(response)))) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = request_uri(webkit_navigation_action_get_request(action));
+  const auto request =
+      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationRequest::NewWindow : NavigationRequest::InPlace;
+  switch (judge_navigation(uri, request)) {
+  case NavigationVerdict::Load:
+    webkit_policy_decision_use(decision);
+    break;
+  case NavigationVerdict::OpenOutside:
+    webkit_policy_decision_ignore(decision);
+    open_outside(uri.c_str());
+    break;
+  case NavigationVerdict::Refuse:
+    webkit_policy_decision_ignore(decision);
+    break;
+  }
+  return TRUE;
+}
+
+// about:blank and about:srcdoc load with no response to judge, so a top frame
+// sent there is only seen once it has committed. Nothing of the application
+// is left in it then: the window goes back to its start page.
+void on_main_frame_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (is_app_address(uri ? uri : "")) return;
+  webkit_web_view_load_uri(view, static_cast<const MainWindow*>(data)->spec.start_url.c_str());
 }
 
 WebKitUserContentManager* make_user_content(MainWindow& self) {
@@ -247,6 +307,8 @@ Status run_main_window(const WindowSpec& spec, const AppContext& context, const 
   geometry.min_height = spec.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(self.window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(self.window), view);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_main_frame_load), &self);
   g_signal_connect(self.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      static_cast<MainWindow*>(data)->window = nullptr;
                      gtk_main_quit();

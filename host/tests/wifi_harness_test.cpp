@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lan/wifi_runtime.h"
@@ -84,6 +86,23 @@ public:
   }
 
   std::uint16_t port() const { return port_; }
+
+  // SIGTERM, as when the window closes: true when the process ended by
+  // itself, with status 0, within `limit`.
+  bool terminate_within(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return false;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
 
   // Runs a command through the bridge; its result, parsed when it is JSON text.
   json bridge(std::string_view command, const json& args) {
@@ -176,6 +195,21 @@ TEST(WifiThroughTheHarness, ClientFlowAndRestart) {
   EXPECT_EQ(replay.status, 200);
   EXPECT_EQ(replay.body.value("idempotent", false), true) << replay.body;
   EXPECT_TRUE(restarted.bridge("tirer_mutations_wifi", json::object()).at("mutations").empty());
+}
+
+// An idle phone connected to the LAN server must not keep the process (and
+// its port) alive once the application is asked to end.
+TEST(WifiThroughTheHarness, ExitsWithAnIdleConnectionOpen) {
+  TempFolder home;
+  HarnessProcess harness(home.path());
+  ASSERT_NE(harness.port(), 0) << "the harness did not start";
+  const json status = harness.bridge("demarrer_serveur_wifi", {{"port", 0}, {"snapshotJson", owner_snapshot().dump()}});
+  ASSERT_EQ(status.at("actif"), true) << status;
+  Result<platform::Connection> idle =
+      platform::Connection::connect("127.0.0.1", status.at("port").get<std::uint16_t>());
+  ASSERT_TRUE(idle) << idle.error();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100)); // accepted, its thread waiting for a request
+  EXPECT_TRUE(harness.terminate_within(std::chrono::seconds(3)));
 }
 
 } // namespace

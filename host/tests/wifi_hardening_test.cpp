@@ -105,14 +105,20 @@ json wrong_pin(std::string_view identifier = "awa") {
 json large_snapshot() {
   json snapshot = sample_snapshot();
   json sales = json::array();
-  const std::string notes(1000, 'n');
-  for (int i = 0; i < 15000; ++i)
+  // Few records with long notes: as large as a big farm's, cheaper to build.
+  const std::string notes(10000, 'n');
+  for (int i = 0; i < 1500; ++i)
     sales.push_back({{"id", "v" + std::to_string(i)}, {"nom_client", "Client"}, {"notes", notes}});
   snapshot["tables"]["ventes_avicoles"] = std::move(sales);
   return snapshot;
 }
 
 TEST_F(WifiHardeningTest, ASlowReaderHoldsUpNeitherTheOwnerNorOtherDevices) {
+  // A write may wait a minute for the reader here, far beyond the bound
+  // below, which leaves room for a slow, sanitised build on a busy machine.
+  WifiOptions options = test_options();
+  options.server.io_timeout = 60s;
+  runtime = std::make_unique<WifiRuntime>(options);
   start(large_snapshot());
   const std::string token = login_awa();
   ASSERT_FALSE(token.empty());
@@ -130,7 +136,7 @@ TEST_F(WifiHardeningTest, ASlowReaderHoldsUpNeitherTheOwnerNorOtherDevices) {
         EXPECT_TRUE(runtime->push_snapshot(sample_snapshot().dump()));
         (void)runtime->pull();
       },
-      3s))
+      15s))
       << "the owner's commands waited for the slow reader";
   EXPECT_EQ(call(get("/api/wifi/info")).status, 200);
 
@@ -139,7 +145,7 @@ TEST_F(WifiHardeningTest, ASlowReaderHoldsUpNeitherTheOwnerNorOtherDevices) {
   EXPECT_TRUE(clean);
   const Answer answer = parse_answer(bytes);
   EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.body.at("tables").at("ventes_avicoles").size(), 15000u);
+  EXPECT_EQ(answer.body.at("tables").at("ventes_avicoles").size(), 1500u);
 }
 
 TEST_F(WifiHardeningTest, AnAnswerNotReadBeforeItsDeadlineIsAbandoned) {
@@ -164,7 +170,7 @@ TEST_F(WifiHardeningTest, AnAnswerNotReadBeforeItsDeadlineIsAbandoned) {
   // The server has given up by now: what the buffers still hold comes, then
   // the end, well before the whole snapshot.
   received += read_all(slow).first.size();
-  EXPECT_LT(received, 15000u * 1000u) << "the whole snapshot went out after its deadline";
+  EXPECT_LT(received, 1500u * 10000u) << "the whole snapshot went out after its deadline";
   EXPECT_EQ(call(get("/api/wifi/info")).status, 200);
 }
 
@@ -249,6 +255,9 @@ TEST_F(WifiHardeningTest, SlowDripClientsCannotTakeEveryPlace) {
   options.server.max_connections = 8;
   options.server.max_per_address = 3;
   options.server.request_deadline = 1500ms;
+  // Without the cap, a device waits for a place until a dripping connection
+  // times out: far beyond the bound below.
+  options.server.io_timeout = 30s;
   runtime = std::make_unique<WifiRuntime>(options);
   start();
 
@@ -264,7 +273,7 @@ TEST_F(WifiHardeningTest, SlowDripClientsCannotTakeEveryPlace) {
     SCOPED_TRACE(other);
     const Clock::time_point sent = Clock::now();
     EXPECT_EQ(call_from(other, get("/api/wifi/info")).status, 200);
-    EXPECT_LT(Clock::now() - sent, 1s) << "the other device waited for the dripping one";
+    EXPECT_LT(Clock::now() - sent, 10s) << "the other device waited for the dripping one";
   }
 
   // A connection that keeps dripping is cut once its request is overdue,
@@ -283,6 +292,13 @@ TEST_F(WifiHardeningTest, SlowDripClientsCannotTakeEveryPlace) {
 }
 
 TEST_F(WifiHardeningTest, StoppingClosesIdleAndSlowConnections) {
+  // Each wait for a client may last two minutes here: only closing the
+  // connections can end them in time. The limit below leaves room for
+  // freeing a large snapshot on a slow, sanitised build.
+  WifiOptions options = test_options();
+  options.server.io_timeout = 120s;
+  options.server.request_deadline = 120s;
+  runtime = std::make_unique<WifiRuntime>(options);
   start(large_snapshot());
   const std::string token = login_awa();
   platform::Connection idle = connect_from(port);
@@ -292,7 +308,7 @@ TEST_F(WifiHardeningTest, StoppingClosesIdleAndSlowConnections) {
 
   std::future<void> ending;
   EXPECT_TRUE(ends_within(
-      ending, [&] { runtime.reset(); }, 2s))
+      ending, [&] { runtime.reset(); }, 30s))
       << "the runtime waited for its clients";
 }
 

@@ -4,7 +4,8 @@
 #  - GET /api/wifi/snapshot (5 000 records) and GET /api/wifi/info under wrk
 #    (10 connections), next to Debian's nginx serving the identical bodies as
 #    static files in the same run;
-#  - peak resident memory with a 50 000-record snapshot loaded and served.
+#  - peak resident memory with a 50 000-record snapshot loaded and served;
+#  - peak resident memory under a burst of 16 large (4 MiB) request bodies.
 #   bench/lan.sh [SECONDS]     (each wrk run lasts SECONDS, default 10)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/lib.sh"
@@ -49,6 +50,10 @@ awk -v start="$rss_start" '/^VmRSS:/ {rss = $2} /^VmHWM:/ {peak = $2}
 kill "$memory_pid"
 wait "$memory_pid" || true
 memory_pid=""
+echo
+
+echo "== Burst of large bodies (16 clients at once, nested empty arrays)"
+"$bench" burst
 echo
 
 # The LAN server with 5 000 records, and the exact answer bodies for nginx.

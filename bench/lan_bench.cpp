@@ -12,6 +12,10 @@
 //                                        in, writes the exact body of GET
 //                                        /api/wifi/snapshot to FILE, prints
 //                                        "PORT TOKEN" and serves until killed
+//   kestor-lan-bench burst               16 clients at once each post a 4 MiB
+//                                        body of nested empty arrays to the
+//                                        mutate, sign-in and join routes;
+//                                        prints the peak memory it cost
 //
 // Records are realistic records of the five modules, generated from a fixed
 // seed, with their system fields.
@@ -336,6 +340,42 @@ int serve(int records, const char* body_file) {
   return 0;
 }
 
+// Sixteen 4 MiB bodies of "[]," at once, spread over three routes: the
+// process's peak resident set before and after, and the time it took.
+int burst() {
+  kestor::AppState state;
+  state.wifi.restrict_to_loopback();
+  kestor::CommandTable table;
+  kestor::install_commands(table, state, kestor::system_file_services());
+  const std::uint16_t port = start_server(table, snapshot_text(100));
+  const std::string token = sign_in(port);
+  std::string bomb = R"({"a":[)";
+  while (bomb.size() + 5 < 4194304)
+    bomb += "[],";
+  bomb += "[]]}";
+  const char* routes[] = {"/api/wifi/mutate", "/api/wifi/login", "/api/wifi/rejoindre"};
+  const long before = status_kib("VmHWM:");
+  const auto t0 = Clock::now();
+  std::vector<std::thread> clients;
+  std::vector<std::string> answers(16);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    clients.emplace_back([&, i] {
+      answers[i] =
+          http_exchange(port, std::string("POST ") + routes[i % 3] + " HTTP/1.1\r\nAuthorization: Bearer " + token +
+                                  "\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n\r\n" + bomb);
+    });
+  }
+  for (std::thread& client : clients)
+    client.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  for (const std::string& answer : answers)
+    if (answer.rfind("HTTP/1.1 4", 0) != 0) return 1; // each is refused like an empty body
+  std::printf("16 bodies of %.1f MiB: peak RSS %.1f MiB before, %.1f MiB after, %.2f s\n",
+              static_cast<double>(bomb.size()) / 1048576, static_cast<double>(before) / 1024,
+              static_cast<double>(status_kib("VmHWM:")) / 1024, seconds);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -343,6 +383,7 @@ int main(int argc, char** argv) {
   if (mode == "intake") return intake();
   if (mode == "memory" && argc > 2) return memory(std::stoi(argv[2]));
   if (mode == "serve" && argc > 3) return serve(std::stoi(argv[2]), argv[3]);
-  std::fprintf(stderr, "usage: kestor-lan-bench intake | memory RECORDS | serve RECORDS BODY_FILE\n");
+  if (mode == "burst") return burst();
+  std::fprintf(stderr, "usage: kestor-lan-bench intake | memory RECORDS | serve RECORDS BODY_FILE | burst\n");
   return 2;
 }

@@ -40,8 +40,9 @@ public:
   // Every later read and write fails once `at` has passed, whatever is left
   // of its own time-out. Streams without a clock ignore it.
   virtual void set_deadline(std::chrono::steady_clock::time_point at);
-  // Once the answer is written: tells the peer nothing more comes, then reads
-  // and drops what it still sends, briefly. Closing a socket with unread
+  // Once the answer is written, when the peer's input is left unread: tells
+  // the peer nothing more comes, then reads and drops what it still sends,
+  // briefly. Closing a socket with unread
   // input makes the system send a reset, which can destroy the answer before
   // the peer has read it (a body above the limit, say).
   virtual void finish_answer();

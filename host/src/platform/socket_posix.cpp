@@ -127,37 +127,43 @@ bool Connection::wait_ready(short events) const {
   }
 }
 
-// The socket blocks; each call first waits in poll, so that the time-out of
-// one wait and the deadline of the whole exchange both hold, then reads or
-// sends without waiting again.
+// Each call tries at once without waiting and, when the socket is not ready,
+// waits in poll, so that the time-out of one wait and the deadline of the
+// whole exchange both hold; the ready path costs no extra system call.
 long Connection::read(char* buf, std::size_t n) {
   if (fd_ < 0) return -1;
   for (;;) {
-    if (!wait_ready(POLLIN)) return -1;
     const ssize_t got = ::recv(fd_, buf, n, MSG_DONTWAIT);
     if (got >= 0) return static_cast<long>(got);
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (!wait_ready(POLLIN)) return -1;
   }
 }
 
 bool Connection::write_all(std::string_view data) {
   if (fd_ < 0) return false;
   while (!data.empty()) {
-    if (!wait_ready(POLLOUT)) return false;
     // MSG_NOSIGNAL: a peer that closed early must cost this connection only,
     // not the whole process through SIGPIPE.
     const ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      return false;
+    if (sent >= 0) {
+      data.remove_prefix(static_cast<std::size_t>(sent));
+      continue;
     }
-    data.remove_prefix(static_cast<std::size_t>(sent));
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (!wait_ready(POLLOUT)) return false;
   }
   return true;
 }
 
 void Connection::finish_answer() {
   if (fd_ < 0) return;
+  // Nothing left unread: closing sends no reset, and the client need not be
+  // waited for. Otherwise (a body beyond the limit, say) drain it briefly.
+  pollfd pending{fd_, POLLIN, 0};
+  if (::poll(&pending, 1, 0) <= 0) return;
   shutdown_write();
   set_deadline(std::chrono::steady_clock::now() + lan::kLingerTime);
   char dropped[16384];

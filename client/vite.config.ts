@@ -10,6 +10,8 @@ export default defineConfig({
   oxc: {
     jsx: { runtime: 'automatic', importSource: 'preact' },
   },
+  // The PDF engine's worker loads the engine and its fonts as chunks of their own, on first use.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,4 +1,4 @@
-import { test, expect, type Browser, type BrowserContext, type Page } from '@playwright/test';
+import { test, expect, type Browser, type BrowserContext, type Locator, type Page } from '@playwright/test';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
 import { PremierDemarrage } from './models/premier-demarrage';
@@ -90,6 +90,63 @@ test.describe('premier démarrage', () => {
       expect.objectContaining({ action: 'INITIALISATION', utilisateur: 'proprietaire', cible: 'appareil_maitre', details: 'Mon Entreprise' }),
     ]);
     expect(await page.evaluate(() => localStorage.getItem('kestor-assistant-draft-v1'))).toBeNull();
+  });
+
+  test('chaque champ des deux étapes garde ce qui est tapé ; l’erreur d’une étape ne suit pas sur l’autre', async ({ page }) => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await ouvrir(page);
+    const assistant = new PremierDemarrage(page);
+    // Typed key by key, as a user does: a stale maxlength or a lost input event shows here.
+    const taper = async (champ: Locator, texte: string) => {
+      await champ.fill('');
+      await champ.pressSequentially(texte);
+      await expect(champ).toHaveValue(texte);
+    };
+    await taper(assistant.identifiant, 'Awa.Diop');
+    await taper(assistant.pin, '4829');
+    await assistant.pays.selectOption('CM');
+    await assistant.creer.click();
+    await expect(assistant.erreur).toHaveText('Le code PIN doit comporter exactement 6 chiffres.');
+
+    await assistant.configurer.click();
+    await expect(assistant.etape).toHaveText('Étape 2 sur 2');
+    await expect(assistant.erreur).toHaveCount(0);
+    const etape2 = {
+      nomOrganisme: [assistant.nomOrganisme, 'Ferme avicole du Pool'],
+      villeSignature: [assistant.villeSignature, 'Pointe-Noire'],
+      signataireNom: [assistant.signataireNom, 'Awa Diop Mabiala'],
+      signataireFonction: [assistant.signataireFonction, 'Gérante'],
+    } as const;
+    for (const [champ, texte] of Object.values(etape2)) await taper(champ, texte);
+    const memoire = () => page.evaluate(() => JSON.parse(localStorage.getItem('kestor-assistant-draft-v1') ?? 'null') as unknown);
+    expect(await memoire()).toEqual({
+      etape: 2,
+      identifiant: 'Awa.Diop',
+      paysCode: 'CM',
+      ...Object.fromEntries(Object.entries(etape2).map(([cle, [, texte]]) => [cle, texte])),
+    });
+
+    // An error made on step 2 is gone on step 1 too; step 1's fields take typing again.
+    await assistant.creer.click();
+    await expect(assistant.erreur).toHaveText('Le code PIN doit comporter exactement 6 chiffres.');
+    await assistant.precedent.click();
+    await expect(assistant.erreur).toHaveCount(0);
+    await expect(assistant.pays).toHaveValue('CM');
+    await taper(assistant.identifiant, 'awa');
+    await taper(assistant.pin, PIN);
+    await assistant.configurer.click();
+    for (const [champ, texte] of Object.values(etape2)) await expect(champ).toHaveValue(texte);
+
+    await assistant.creer.click();
+    await attendreSession(page, 'awa', 'Ferme avicole du Pool');
+    const [profil] = await lireStore(page, 'parametres');
+    expect(profil?.valeur).toMatchObject({
+      nomOrganisme: 'Ferme avicole du Pool',
+      villeSignature: 'Pointe-Noire',
+      signataireNom: 'Awa Diop Mabiala',
+      signataireFonction: 'Gérante',
+      paysCode: 'CM',
+    });
   });
 
   test('un redémarrage au milieu du formulaire rend l’étape et les valeurs, jamais le PIN', async ({ page }) => {

@@ -192,6 +192,33 @@ test('un lecteur ne voit ni paramètres, ni équipe, ni journal ; chaque compte 
   await expect(html).toHaveAttribute('data-theme', 'clair');
 });
 
+test('un module rouvert montre la vente enregistrée entre-temps dans un autre onglet', async ({ page, context }) => {
+  const cadre = await demarrer(page, 1280, 800);
+  const ventes = new EcranModule(page, 'module1');
+  await cadre.parLaBarreLaterale('nav-module1');
+  await expect(page.getByText(/^Aucun élément enregistré/)).toBeVisible();
+  await cadre.parLaBarreLaterale('nav-accueil');
+
+  // Another tab of the application on this device (same storage, its own session) saves a sale.
+  const autre = await context.newPage();
+  await autre.setViewportSize({ width: 1280, height: 800 });
+  await autre.goto(harness.url);
+  await new PageAcces(autre).deverrouiller(PIN_PROPRIETAIRE);
+  await new PageCadre(autre).parLaBarreLaterale('nav-module1');
+  const ailleurs = new EcranModule(autre, 'module1');
+  await ailleurs.ajouter.click();
+  const form = new FormulaireEnregistrement(autre, 'module1');
+  await form.remplir({ nom_client: 'Awa Mabiala — Marché Total', quantite: '12', prix_unitaire: '4200', montant_verse: '0' });
+  await form.enregistrer.click();
+  await expect(ailleurs.ligne('Awa Mabiala')).toHaveCount(1);
+  await autre.close();
+
+  // The first tab kept the empty list in memory: the change elsewhere must not let it show that again.
+  await cadre.parLaBarreLaterale('nav-module1');
+  await expect(ventes.ligne('Awa Mabiala')).toHaveCount(1);
+  await expect(ventes.compte).toHaveText('1 élément');
+});
+
 /** Rewrites one journal entry with the bare IndexedDB API, as someone editing the stored data would. */
 function falsifierJournal(page: Page, action: string, details: string): Promise<void> {
   return page.evaluate(

@@ -4,14 +4,19 @@
 // Prints the time to open the screen until its list is painted, and the time
 // from a keystroke in the search field to the painted list.
 //   node bench/workspace/workspace.mjs [RECORDS] [OPENINGS]
+//   node bench/workspace/workspace.mjs [RECORDS] [TIMES] --lectures
+// --lectures times raw reads of the seeded store instead (as bench/window.sh
+// does in the real window), TIMES each in turn.
 import { chromium } from '@playwright/test';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { bundle, chromiumLaunch, machine, median, servirPageVide } from '../support.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const n = Number(process.argv[2] ?? 20_000);
-const ouvertures = Number(process.argv[3] ?? 5);
+const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const n = Number(args[0] ?? 20_000);
+const ouvertures = Number(args[1] ?? 5);
+const seulementLectures = process.argv.includes('--lectures');
 
 const ms = (v) => `${v.toFixed(0)} ms`;
 
@@ -31,11 +36,29 @@ try {
     await page.evaluate(script);
     const semis = await page.evaluate((count) => window.KestorBenchModule.semer(count), n);
     console.log(`\n[${nom} ${largeur}×${hauteur}] seeded ${n} sales through the record store in ${(semis / 1000).toFixed(1)} s`);
+    if (seulementLectures) {
+      const m = await page.evaluate((fois) => window.KestorBenchModule.lectures(fois), ouvertures);
+      console.log(`reads of the ${m[0].lignes}-record sales store (${ouvertures} each, in turn):`);
+      for (const l of m) console.log(`  ${l.nom.padEnd(54)} ${l.ms.map((v) => v.toFixed(0)).join(' / ')} ms, longest gap ${Math.round(Math.max(...l.ecartMaxMs))} ms (${l.lignes})`);
+      const tours = await page.evaluate((fois) => window.KestorBenchModule.decomposer(fois), ouvertures);
+      console.log(`breakdown of a first opening (median of ${tours.length}):`);
+      for (const nom of Object.keys(tours[0])) console.log(`  ${nom.padEnd(54)} ${median(tours.map((t) => t[nom])).toFixed(0)} ms [${tours.map((t) => t[nom].toFixed(0)).join(', ')}]`);
+      await context.close();
+      break;
+    }
 
-    const temps = [];
-    for (let i = 0; i < ouvertures; i += 1) temps.push(await page.evaluate(() => window.KestorBenchModule.ouvrir()));
+    // Each round: the module opened as for the first time (the table read), then opened again.
+    const premieres = [];
+    const encore = [];
+    for (let i = 0; i < ouvertures; i += 1) {
+      premieres.push(await page.evaluate(() => window.KestorBenchModule.ouvrir(true)));
+      encore.push(await page.evaluate(() => window.KestorBenchModule.ouvrir(false)));
+    }
     const etat = await page.evaluate(() => window.KestorBenchModule.etat());
-    console.log(`open until the list is painted (median of ${ouvertures}): ${ms(median(temps.map((t) => t.ms)))} [${temps.map((t) => t.ms.toFixed(0)).join(', ')}]; longest task ${ms(Math.max(...temps.map((t) => t.tacheMaxMs)))}; ${etat.lignes} rows in the DOM for "${etat.compte}"`);
+    for (const [quand, temps] of [['first', premieres], ['again', encore]]) {
+      console.log(`open (${quand}) until the list is painted (median of ${ouvertures}): ${ms(median(temps.map((t) => t.ms)))} [${temps.map((t) => t.ms.toFixed(0)).join(', ')}]; longest task ${ms(Math.max(...temps.map((t) => t.tacheMaxMs)))}`);
+    }
+    console.log(`${etat.lignes} rows in the DOM for "${etat.compte}"`);
 
     await page.getByTestId('recherche-module1').focus();
     // Right after opening, the search texts may still be in preparation (idle time):

@@ -13,6 +13,9 @@ export class EcranModule {
   readonly exportCsv: Locator;
   readonly outils: Locator;
   readonly totaux: Locator;
+  /** The frame that scrolls the table sideways, and the line that says it does. */
+  readonly cadre: Locator;
+  readonly indiceDefilement: Locator;
 
   constructor(
     readonly page: Page,
@@ -29,6 +32,18 @@ export class EcranModule {
     this.exportCsv = page.getByTestId(`csv-export-${moduleId}`);
     this.outils = page.getByTestId('btn-outils-mobile');
     this.totaux = page.getByTestId(`ligne-totaux-${moduleId}`);
+    this.cadre = this.liste.locator('xpath=..');
+    this.indiceDefilement = page.getByTestId('indice-defilement-table');
+  }
+
+  /** The cell of the totals row under the column `cle`. */
+  total(cle: string): Locator {
+    return this.totaux.locator(`td[data-cle="${cle}"]`);
+  }
+
+  /** Whether the table is wider than its frame. */
+  deborde(): Promise<boolean> {
+    return this.cadre.evaluate((e) => e.scrollWidth > e.clientWidth + 1);
   }
 
   /** Body rows of the table (spacer rows of long lists excluded). */

@@ -34,7 +34,8 @@ export async function sauver(table: string, donnees: Record<string, string | num
 }
 
 export async function lire(table: string): Promise<EnregistrementModule[]> {
-  return lireTable(await ctx(), table);
+  // A copy: the store hands out its kept, read-only list.
+  return [...(await lireTable(await ctx(), table))];
 }
 
 export async function journal(): Promise<{ action: string; cible: string; details: string }[]> {

@@ -68,3 +68,8 @@ export function moduleScreenBundle(): Promise<Bundle> {
 export function accountsScript(): Promise<string> {
   return bundle('comptes-entry.ts', 'KestorComptes');
 }
+
+/** Package export and import with the conflict dialog, as `window.KestorSync`, with its stylesheet. */
+export function syncBundle(): Promise<Bundle> {
+  return bundleWithStyle('sync-entry.tsx', 'KestorSync');
+}

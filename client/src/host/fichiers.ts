@@ -47,8 +47,18 @@ export async function enregistrerFichier(
 
 function telecharger(nomFichier: string, typeMime: string, contenuBase64: string): ResultatFichier {
   try {
-    const octets = base64VersOctets(contenuBase64);
-    const blob = new Blob([octets], { type: typeMime });
+    return telechargerBlob(nomFichier, new Blob([base64VersOctets(contenuBase64)], { type: typeMime }));
+  } catch (e) {
+    return { ok: false, chemin: '', message: `Échec du téléchargement : ${texteErreur(e)}` };
+  }
+}
+
+/**
+ * Browser download of content already held as a blob (large files built in
+ * slices, which never become one base64 text in a browser).
+ */
+export function telechargerBlob(nomFichier: string, blob: Blob): ResultatFichier {
+  try {
     const url = URL.createObjectURL(blob);
     const lien = document.createElement('a');
     lien.href = url;

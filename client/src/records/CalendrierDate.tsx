@@ -36,6 +36,8 @@ export interface JourCalendrier {
 
 interface Proprietes {
   cle: string;
+  /** Shift from the field's left edge that keeps the pop-over inside the window. */
+  decalagePx: number;
   /** The field's current valid date, marked in the grid. */
   choisi: JourCalendrier | null;
   /** The month shown first. */
@@ -56,10 +58,17 @@ export function CalendrierDate(props: Proprietes) {
   const decalage = (new Date(annee, mois - 1, 1).getDay() + 6) % 7;
 
   return (
-    <div class="kestor-cal-popover" data-testid={`calendrier-popover-${cle}`} role="dialog" aria-label="Calendrier">
+    <div
+      class="kestor-cal-popover"
+      style={{ left: `${props.decalagePx}px` }}
+      data-testid={`calendrier-popover-${cle}`}
+      role="dialog"
+      aria-label="Calendrier"
+    >
       <div class="kestor-cal-entete">
         <button
           type="button"
+          class="kestor-cal-moins"
           data-testid={`cal-decennie-moins-${cle}`}
           title="Reculer de 10 ans"
           disabled={annee <= ANNEE_MIN_CALENDRIER}
@@ -70,6 +79,7 @@ export function CalendrierDate(props: Proprietes) {
           -10a
         </button>
         <select
+          class="kestor-cal-choix kestor-cal-mois"
           data-testid={`cal-mois-${cle}`}
           aria-label="Mois"
           value={String(mois)}
@@ -84,6 +94,7 @@ export function CalendrierDate(props: Proprietes) {
           ))}
         </select>
         <select
+          class="kestor-cal-choix kestor-cal-annee"
           data-testid={`cal-annee-${cle}`}
           aria-label="Année"
           value={String(annee)}
@@ -99,6 +110,7 @@ export function CalendrierDate(props: Proprietes) {
         </select>
         <button
           type="button"
+          class="kestor-cal-plus"
           data-testid={`cal-decennie-plus-${cle}`}
           title="Avancer de 10 ans"
           disabled={annee >= ANNEE_MAX_CALENDRIER}

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ChampDate } from './ChampDate';
+import { ChampDate, decalageCalendrier } from './ChampDate';
 
 afterEach(cleanup);
 
@@ -317,5 +317,16 @@ describe('calendar', () => {
     fireEvent.pointerDown(screen.getByTestId(`cal-mois-${CLE}`));
     fireEvent.keyDown(document, { key: 'Enter' });
     expect(popover()).toBe(p);
+  });
+});
+
+describe('calendar placement', () => {
+  it.each([
+    ['stays under a field with room on its right', 20, 328, 1280, 0],
+    ['moves left by what would pass the right edge', 180, 328, 360, -156],
+    ['never starts left of the margin, even when wider than the window', 180, 400, 360, -172],
+    ['moves right of a field that starts in the margin', 2, 300, 360, 6],
+  ])('%s', (_nom, gauche, largeur, fenetre, attendu) => {
+    expect(decalageCalendrier(gauche, largeur, fenetre)).toBe(attendu);
   });
 });

@@ -2,7 +2,7 @@
  * Date input of record forms: "JJ/MM/AAAA" text with a mask and live checks,
  * segment selection, and a calendar pop-over.
  */
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { CalendrierDate, type JourCalendrier } from './CalendrierDate';
 import {
   aujourdhui,
@@ -16,6 +16,17 @@ import {
 
 /** Two taps closer than this select a segment, as a double click does. */
 const DELAI_DOUBLE_TAPE_MS = 320;
+/** Space kept between the open calendar and the window's edges, in CSS pixels. */
+const MARGE_CALENDRIER_PX = 8;
+
+/**
+ * Horizontal shift that keeps a pop-over of `largeur` pixels, anchored at
+ * `gauche` (its field's left edge), inside a window `fenetre` pixels wide.
+ */
+export function decalageCalendrier(gauche: number, largeur: number, fenetre: number): number {
+  const maximum = Math.max(MARGE_CALENDRIER_PX, fenetre - MARGE_CALENDRIER_PX - largeur);
+  return Math.min(maximum, Math.max(MARGE_CALENDRIER_PX, gauche)) - gauche;
+}
 
 export interface ProprietesChampDate {
   cle: string;
@@ -41,6 +52,7 @@ export function ChampDate(props: ProprietesChampDate) {
   const maintenant = props.maintenant ?? (() => new Date());
   const [message, setMessage] = useState<string | null>(null);
   const [ouvert, setOuvert] = useState(false);
+  const [decalage, setDecalage] = useState(0);
   const saisie = useRef<HTMLInputElement>(null);
   const bouton = useRef<HTMLButtonElement>(null);
   const popover = useRef<HTMLDivElement>(null);
@@ -67,6 +79,25 @@ export function ChampDate(props: ProprietesChampDate) {
       document.removeEventListener('keydown', surTouche);
       document.removeEventListener('pointerdown', surPointeur);
       window.removeEventListener('kestor-back-cal', fermer);
+    };
+  }, [ouvert]);
+
+  // A field on the right of a phone would push the calendar past the window's edge
+  // (and make the whole page scroll sideways): it moves left, before it is painted.
+  useLayoutEffect(() => {
+    if (!ouvert) return undefined;
+    const placer = () => {
+      const ancre = popover.current?.parentElement;
+      const calendrier = popover.current?.firstElementChild;
+      if (!ancre || !(calendrier instanceof HTMLElement)) return;
+      const gauche = ancre.getBoundingClientRect().left;
+      setDecalage(decalageCalendrier(gauche, calendrier.offsetWidth, document.documentElement.clientWidth));
+    };
+    placer();
+    popover.current?.firstElementChild?.scrollIntoView({ block: 'nearest' });
+    window.addEventListener('resize', placer);
+    return () => {
+      window.removeEventListener('resize', placer);
     };
   }, [ouvert]);
 
@@ -171,6 +202,7 @@ export function ChampDate(props: ProprietesChampDate) {
         <div ref={popover}>
           <CalendrierDate
             cle={cle}
+            decalagePx={decalage}
             choisi={choisi}
             depart={depart}
             onChoisir={poser}

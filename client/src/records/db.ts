@@ -4,7 +4,7 @@
  * devices and must never change.
  */
 import { Dexie, type DexieOptions, type Table } from 'dexie';
-import { IDENTITE, MODULES, type DefinitionModule, type EnregistrementModule } from './catalogue';
+import { IDENTITE, MODULES, TABLES_MODULES, type DefinitionModule, type EnregistrementModule } from './catalogue';
 
 /** "kestor_" + the package identifier with every non-alphanumeric character as "_". */
 export const NOM_BASE = `kestor_${IDENTITE.identifiantPaquet.replace(/[^A-Za-z0-9]/g, '_')}`;
@@ -82,4 +82,9 @@ export async function ouvrirBase(options: DexieOptions & { nom?: string } = {}):
 /** The store of a module table. */
 export function tableModule(db: BaseKestor, table: string): Table<EnregistrementModule, string> {
   return db.table<EnregistrementModule, string>(table);
+}
+
+/** Refuses a name that is not one of the five module tables. */
+export function verifierTable(table: string): void {
+  if (!TABLES_MODULES.includes(table)) throw new Error(`Table de module inconnue : ${table}`);
 }

@@ -373,14 +373,3 @@ describe('replace module tables', () => {
     );
   });
 });
-
-describe('read a table', () => {
-  it('reads every record once, in key order, across its 2000-record slices', async () => {
-    const b = await baseDeTest();
-    const ids = Array.from({ length: 4001 }, (_, i) => `id-${String(i).padStart(5, '0')}`);
-    await tableModule(b.ctx.db, VENTES).bulkPut(ids.map((id) => ({ id }) as never));
-    expect((await lireTable(b.ctx, VENTES)).map((e) => e.id)).toEqual(ids);
-    expect(await lireTable(b.ctx, 'caisse_avicole')).toEqual([]);
-    await expect(lireTable(b.ctx, 'inconnue')).rejects.toThrow('Table de module inconnue : inconnue');
-  });
-});

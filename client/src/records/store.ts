@@ -15,7 +15,8 @@ import {
   type ValeursModule,
 } from './catalogue';
 import { texteInstant, type Contexte } from './contexte';
-import { tableModule } from './db';
+import { tableModule, verifierTable } from './db';
+import { estFormation, majIdsFormation, sans } from './idsFormation';
 import { ecrireEntreeJournal, ajouterEntreeJournal } from './journal';
 
 /** Meta key of the tombstone list. */
@@ -42,10 +43,6 @@ export interface ResultatRestauration {
   lignes: number;
   /** The `structure` object of the content, when it held one. */
   structure?: Record<string, unknown>;
-}
-
-function verifierTable(table: string): void {
-  if (!TABLES_MODULES.includes(table)) throw new Error(`Table de module inconnue : ${table}`);
 }
 
 /** A given `id` or `op_uuid`: absent or empty means "make a new one". */
@@ -116,6 +113,10 @@ export async function sauverEnregistrement(
       est_formation: formation,
     };
     await store.put(enregistrement);
+    // The stored record tells whether the id was already listed.
+    if (formation !== estFormation(existant)) {
+      await majIdsFormation(ctx, table, formation ? (ids) => [...ids, id] : sans([id]));
+    }
 
     if (!formation) {
       const tombstones = await lireListeTombstones(ctx);
@@ -147,6 +148,7 @@ export async function supprimerEnregistrements(
 
   await ctx.db.transaction('rw', [store, ctx.db.journal, ctx.db.meta], async () => {
     await store.bulkDelete([...ids]);
+    await majIdsFormation(ctx, table, sans(ids));
     const nouveaux = ids.map((id) => ({ table, id, deleted_at: instant, deleted_by: utilisateur }));
     await ecrireListeTombstones(ctx, fusion(await lireListeTombstones(ctx), nouveaux));
     await ecrireEntreeJournal(ctx, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${ids.length}`);
@@ -183,13 +185,17 @@ export async function appliquerTombstones(
   const stores = TABLES_MODULES.map((table) => tableModule(ctx.db, table));
   return ctx.db.transaction('rw', [...stores, ctx.db.meta, ctx.db.journal], async () => {
     let supprimes = 0;
+    const formation = new Map<string, string[]>();
     for (const t of tombstones) {
       if (!TABLES_MODULES.includes(t.table) || typeof t.id !== 'string' || t.id === '') continue;
       const store = tableModule(ctx.db, t.table);
-      if ((await store.get(t.id)) === undefined) continue;
+      const existant = await store.get(t.id);
+      if (existant === undefined) continue;
       await store.delete(t.id);
+      if (estFormation(existant)) formation.set(t.table, [...(formation.get(t.table) ?? []), t.id]);
       supprimes += 1;
     }
+    for (const [table, ids] of formation) await majIdsFormation(ctx, table, sans(ids));
     await ecrireListeTombstones(ctx, fusion(await lireListeTombstones(ctx), tombstones));
     if (supprimes > 0) await ecrireEntreeJournal(ctx, utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${supprimes}`);
     return supprimes;
@@ -258,7 +264,8 @@ function estObjet(valeur: unknown): valeur is Record<string, unknown> {
  * Restores module tables from a backup's content: each table present as an
  * array is emptied and refilled with its rows as they are; the profile is
  * stored when present. One transaction over the five module stores,
- * `parametres` and `journal`, so a failure leaves the database as it was.
+ * `parametres`, `journal` and `meta` (the training-id lists follow the
+ * rows), so a failure leaves the database as it was.
  * Accounts, training progress, the journal's past and the tombstones are kept.
  */
 export async function remplacerTablesModules(
@@ -268,7 +275,7 @@ export async function remplacerTablesModules(
 ): Promise<ResultatRestauration> {
   if (!estObjet(contenu)) throw new Error('Contenu de sauvegarde invalide : objet attendu.');
   const stores = TABLES_MODULES.map((table) => tableModule(ctx.db, table));
-  return ctx.db.transaction('rw', [...stores, ctx.db.parametres, ctx.db.journal], async () => {
+  return ctx.db.transaction('rw', [...stores, ctx.db.parametres, ctx.db.journal, ctx.db.meta], async () => {
     let tables = 0;
     let lignes = 0;
     for (const table of TABLES_MODULES) {
@@ -277,6 +284,8 @@ export async function remplacerTablesModules(
       const store = tableModule(ctx.db, table);
       await store.clear();
       await store.bulkPut(rangees as EnregistrementModule[]);
+      // The table now holds exactly the rows given: so does its list.
+      await majIdsFormation(ctx, table, () => (rangees as EnregistrementModule[]).filter(estFormation).map((e) => e.id));
       tables += 1;
       lignes += rangees.length;
     }
@@ -287,21 +296,5 @@ export async function remplacerTablesModules(
   });
 }
 
-/**
- * A whole module table, as the screens read it, in one read transaction (a
- * consistent snapshot). Read with a cursor: Chromium hands cursor values over
- * in prefetched batches, each decoded in its own task: 20 000 records come
- * back in about two thirds of the time one `getAll` (or slices of it) takes,
- * and the page never freezes for long.
- */
-export async function lireTable(ctx: Contexte, table: string): Promise<EnregistrementModule[]> {
-  verifierTable(table);
-  const store = tableModule(ctx.db, table);
-  return ctx.db.transaction('r', store, async () => {
-    const tout: EnregistrementModule[] = [];
-    await store.each((e) => {
-      tout.push(e);
-    });
-    return tout;
-  });
-}
+// The screens' whole-table read, kept in memory while its table is unchanged.
+export { lireTable } from './lecture';

@@ -5,7 +5,10 @@
  */
 import type { ComponentChildren } from 'preact';
 import { useCallback, useEffect, useReducer, useRef, useState } from 'preact/hooks';
+import { useConflitsSync, ZoneConflitsSync } from '../backup/useConflitsSync';
+import { useSauvegarde, ZoneSauvegarde } from '../backup/useSauvegarde';
 import { texteErreur } from '../host/bridge';
+import { EcranParametres } from '../parametres/EcranParametres';
 import { MODULES } from '../records/catalogue';
 import type { Contexte } from '../records/contexte';
 import { profilDefaut, type ProfilOrganisation } from '../records/profil';
@@ -93,14 +96,24 @@ export function Application<C extends CompteCadre>({
     }
   }, [ctx]);
 
+  // The backup dialog and the pending synchronisation conflicts belong to
+  // the frame: Back closes the one and empties the other.
+  const sauvegarde = useSauvegarde();
+  const conflitsSync = useConflitsSync({
+    ctx,
+    utilisateur: compte?.identifiant ?? 'proprietaire',
+    onDonneesModifiees: () => void recompter(),
+  });
+  const dialogues = useRef({ sauvegarde, conflitsSync });
+  dialogues.current = { sauvegarde, conflitsSync };
+
   useEffect(() => {
     const arret = { demande: false };
     void (async () => {
       try {
         const c = await ouvrirContexte();
-        const initial = await acces.demarrer(c);
-        const p = await lireProfil(c);
-        const n = await compterEnregistrements(c);
+        // Independent reads, asked for together: each waits for the database, not for the others.
+        const [initial, p, n] = await Promise.all([acces.demarrer(c), lireProfil(c), compterEnregistrements(c)]);
         if (arret.demande) return;
         setComptes(initial.comptes);
         setCompte(initial.courant);
@@ -153,9 +166,8 @@ export function Application<C extends CompteCadre>({
         window,
         {
           navigationEnAttente: n.enAttente !== null,
-          // The backup dialog and the conflict list join here.
-          dialogueSauvegardeOuvert: false,
-          conflitsEnAttente: false,
+          dialogueSauvegardeOuvert: dialogues.current.sauvegarde.demande !== null,
+          conflitsEnAttente: dialogues.current.conflitsSync.conflits.length > 0,
           menuOuvert: n.menuPrincipal || n.menuPlus,
           historiqueUtile: retourPossible(n),
         },
@@ -163,8 +175,12 @@ export function Application<C extends CompteCadre>({
           annulerAttente: () => {
             envoyer({ type: 'annulerAttente' });
           },
-          fermerSauvegarde: () => undefined,
-          viderConflits: () => undefined,
+          fermerSauvegarde: () => {
+            dialogues.current.sauvegarde.fermer();
+          },
+          viderConflits: () => {
+            dialogues.current.conflitsSync.vider();
+          },
           fermerMenus: () => {
             envoyer({ type: 'fermerMenus' });
           },
@@ -249,6 +265,34 @@ export function Application<C extends CompteCadre>({
         await recompter();
       }}
       onVerifierJournal={() => void journal.verifier()}
+      ecranParametres={() => (
+        <EcranParametres
+          ctx={ctx}
+          profil={profil}
+          utilisateur={compteCourant.identifiant}
+          reglages={affichage.reglages}
+          onProfil={setProfil}
+          onReglages={affichage.changerReglages}
+          onExporterSauvegarde={sauvegarde.ouvrirExport}
+          onRestaurerSauvegarde={sauvegarde.ouvrirRestauration}
+          onDonneesModifiees={() => void recompter()}
+        />
+      )}
+      dialogues={
+        <>
+          <ZoneConflitsSync etat={conflitsSync} />
+          <ZoneSauvegarde
+            etat={sauvegarde}
+            ctx={ctx}
+            profil={profil}
+            utilisateur={compteCourant.identifiant}
+            onRestaure={(r) => {
+              if (r.profil !== undefined) setProfil(r.profil);
+              void recompter();
+            }}
+          />
+        </>
+      }
       {...(ecranModule === undefined
         ? {}
         : {

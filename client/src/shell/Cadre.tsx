@@ -52,6 +52,10 @@ export interface ProprietesCadre {
   onVerifierJournal: () => void;
   /** The module screen, drawn by its own component; a stand-in until then. */
   ecranModule?: (navigation: ProprietesNavigation) => ComponentChildren;
+  /** The settings screen, drawn by its own component; a stand-in until then. */
+  ecranParametres?: () => ComponentChildren;
+  /** Dialogs held by the frame (synchronisation conflicts, backup), mounted after the layout. */
+  dialogues?: ComponentChildren;
 }
 
 function BanniereFormation({ onQuitter }: { onQuitter: () => void }) {
@@ -140,6 +144,11 @@ export function Cadre(p: ProprietesCadre) {
       case 'apropos':
         return <EcranAPropos />;
       case 'parametres':
+        return p.ecranParametres === undefined ? (
+          <EcranAVenir ecran="parametres" titre={ECRANS.parametres.titreDefaut} />
+        ) : (
+          p.ecranParametres()
+        );
       case 'equipe':
       case 'formation':
         return <EcranAVenir ecran={ecran} titre={ECRANS[ecran].titreDefaut} />;
@@ -187,6 +196,7 @@ export function Cadre(p: ProprietesCadre) {
           </main>
         </div>
       </div>
+      {p.dialogues}
       {etat.enAttente !== null && (
         <DialogueProtection
           onRester={() => {

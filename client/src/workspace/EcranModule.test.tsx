@@ -1,9 +1,11 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { IDBKeyRange } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { base64VersOctets } from '../host/base64';
 import { installerHote, retirerHote } from '../host/testHote';
 import { moduleParId, type DefinitionModule, type EnregistrementModule } from '../records/catalogue';
-import type { Contexte } from '../records/contexte';
+import { creerContexte, type Contexte } from '../records/contexte';
+import { ouvrirBase } from '../records/db';
 import { profilDefaut } from '../records/profil';
 import { chargerExemples, lireTable, sauverEnregistrement } from '../records/store';
 import { baseDeTest } from '../records/testBase';
@@ -20,9 +22,10 @@ function module(id: string): DefinitionModule {
 }
 
 let ctx: Contexte;
+let fabrique: IDBFactory;
 
 beforeEach(async () => {
-  ({ ctx } = await baseDeTest());
+  ({ ctx, fabrique } = await baseDeTest());
   oublierMemoires();
   localStorage.clear();
 });
@@ -58,7 +61,11 @@ function monter(props: Partial<ProprietesEcranModule> = {}) {
 
 const liste = (id = 'module1') => screen.findByTestId(`liste-${id}`);
 const message = () => screen.getByTestId('message-info-module').textContent;
-const lignes = (id = 'module1') => within(screen.getByTestId(`liste-${id}`)).getAllByRole('row').slice(1);
+// Record rows only: the header and the totals row are rows too.
+const lignes = (id = 'module1') =>
+  within(screen.getByTestId(`liste-${id}`))
+    .getAllByRole('row')
+    .filter((r) => r.hasAttribute('data-id'));
 const champ = (cle: string) => screen.getByTestId<HTMLInputElement>(`champ-${cle}`);
 
 function nieme<T>(liste: readonly T[], i: number): T {
@@ -123,6 +130,21 @@ describe('list', () => {
     await liste();
     expect(screen.getByTestId<HTMLInputElement>('recherche-module1').value).toBe('PMR');
     expect(screen.getByTestId('trier-numero_bon').textContent).toBe('N° bon livraison [Z-A]');
+  });
+
+  it('shows on reopening a record saved elsewhere while the module was closed', async () => {
+    await chargerExemples(ctx, 'proprio');
+    monter();
+    await liste();
+    expect(screen.getByTestId('compte-module1').textContent).toBe('3 éléments (exemples)');
+    cleanup();
+    // Another connection to the same database writes, as other code of the app would.
+    const ailleurs = creerContexte(await ouvrirBase({ indexedDB: fabrique, IDBKeyRange }));
+    await sauverEnregistrement(ailleurs, 'ventes_avicoles', { numero_bon: 'AILLEURS-1' }, 'proprio');
+    monter();
+    await liste();
+    expect(screen.getByTestId('compte-module1').textContent).toBe('4 éléments');
+    expect(screen.getByText('AILLEURS-1')).toBeTruthy();
   });
 
   it('offers the first record on an empty module, and nothing to a reader', async () => {

@@ -7,6 +7,9 @@
  */
 import '../../assets/workspace.css';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { ApercuDiffere } from '../documents/ApercuDiffere';
+import { BoutonExportSelection, ControlesFiche, ItemsDocumentsLigne, OutilsDocumentsListe } from '../documents/ControlesDocuments';
+import { useDocumentsModule } from '../documents/useDocumentsModule';
 import { texteErreur } from '../host/bridge';
 import { enregistrerFichier } from '../host/fichiers';
 import { texteVersBase64 } from '../host/base64';
@@ -93,7 +96,7 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   const memoireInitiale = useMemo(() => lireMemoire(config), [config]);
 
   const [vue, setVue] = useState<VueModule>('liste');
-  const [enregistrements, setEnregistrements] = useState<EnregistrementModule[]>([]);
+  const [enregistrements, setEnregistrements] = useState<readonly EnregistrementModule[]>([]);
   const [chargement, setChargement] = useState(true);
   const [recherche, setRecherche] = useState(memoireInitiale.recherche);
   const [filtre, setFiltre] = useState(memoireInitiale.filtre);
@@ -224,6 +227,11 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
     else revenirListe();
   };
 
+  // ---- Documents
+
+  const docs = useDocumentsModule({ module: config, structure: props.structure, maintenant, onMessage: setMessage });
+  const cochesAffichees = () => tries.filter((e) => choisis.has(e.id));
+
   // ---- Frame events
 
   // Both are reported when they change, not on every render.
@@ -241,7 +249,8 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   const surRetour = useRef<(e: Event) => void>(() => undefined);
   surRetour.current = (e: Event) => {
     let consomme = true;
-    if (form.dialogueOuvert) form.fermerDialogue();
+    if (docs.apercu !== null) docs.fermerApercu();
+    else if (form.dialogueOuvert) form.fermerDialogue();
     else if (outilsOuverts) setOutilsOuverts(false);
     else if (demande !== null) setDemande(null);
     else if (feuille !== null) setFeuille(null);
@@ -395,6 +404,24 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           onExporter={() => void exporterCsv()}
           importEnCours={importActif}
           onImporter={(input) => void importerCsv(input)}
+          documents={
+            <OutilsDocumentsListe
+              moduleId={config.id}
+              orientation={docs.orientationListe}
+              vide={visibles.length === 0}
+              onOrientation={(o) => {
+                docs.changerOrientation('liste', o);
+              }}
+              onApercu={() => {
+                setOutilsOuverts(false);
+                docs.ouvrirApercu(`État — ${config.nom}`, visibles, 'liste', docs.orientationListe);
+              }}
+              onFicheVierge={() => {
+                setOutilsOuverts(false);
+                void docs.ficheVierge();
+              }}
+            />
+          }
         />
       </EnteteModule>
       {/* Always in the page, empty or not, so that screen readers announce each new message. */}
@@ -452,6 +479,12 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           onOuvrir={ouvrirFiche}
           onModifier={ouvrirEdition}
           onActions={setFeuille}
+          actionsSelection={
+            <BoutonExportSelection
+              moduleId={config.id}
+              onExporter={() => void docs.exporter(cochesAffichees(), `${config.nom} — Sélection`, docs.orientationListe, 'liste')}
+            />
+          }
         />
       )}
       {vue === 'formulaire' && (
@@ -489,6 +522,21 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
             ouvrirEdition(ouvert);
           }}
           onWhatsApp={() => void partagerWhatsApp(ouvert)}
+          documents={
+            <ControlesFiche
+              moduleId={config.id}
+              orientation={docs.orientationFiche}
+              telephone={telephone}
+              onOrientation={(o) => {
+                docs.changerOrientation('fiche', o);
+              }}
+              onApercu={() => {
+                docs.ouvrirApercu(config.objetCentral, [ouvert], 'fiche', docs.orientationFiche);
+              }}
+              onImprimer={() => void docs.imprimer([ouvert], config.objetCentral, docs.orientationFiche, 'fiche')}
+              onPdf={() => void docs.exporter([ouvert], config.objetCentral, docs.orientationFiche, 'fiche')}
+            />
+          }
         />
       )}
       {feuille !== null && (
@@ -509,6 +557,19 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           onSupprimer={() => {
             demanderSuppression([feuille.id], libelleLigne(feuille));
           }}
+          documents={
+            <ItemsDocumentsLigne
+              moduleId={config.id}
+              onApercu={() => {
+                setFeuille(null);
+                docs.ouvrirApercu(config.objetCentral, [feuille], 'fiche', docs.orientationFiche);
+              }}
+              onImprimer={() => {
+                setFeuille(null);
+                void docs.imprimer([feuille], config.objetCentral, docs.orientationFiche, 'fiche');
+              }}
+            />
+          }
         />
       )}
       {demande !== null && (
@@ -519,6 +580,39 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
             setDemande(null);
           }}
           onConfirmer={() => void confirmerSuppression()}
+        />
+      )}
+      {docs.apercu !== null && (
+        <ApercuDiffere
+          apercu={docs.apercu}
+          contexte={docs.contexte()}
+          message={message}
+          onErreur={(m) => {
+            docs.fermerApercu();
+            setMessage(m);
+          }}
+          onFermer={docs.fermerApercu}
+          onOrientation={(o) => {
+            if (docs.apercu !== null) docs.changerOrientation(docs.apercu.typeDocument, o);
+          }}
+          onImprimer={async () => {
+            const a = docs.apercu;
+            if (a !== null) await docs.imprimer(a.cibles, a.titre, a.orientation, a.typeDocument);
+          }}
+          onEnregistrer={async (ouvrirApres) => {
+            const a = docs.apercu;
+            if (a !== null) await docs.exporter(a.cibles, a.titre, a.orientation, a.typeDocument, ouvrirApres);
+          }}
+          onPartager={async () => {
+            const a = docs.apercu;
+            if (a === null) return '';
+            const [seul] = a.cibles;
+            if (a.cibles.length === 1 && seul !== undefined) {
+              await partagerWhatsApp(seul);
+              return '';
+            }
+            return docs.partagerPdf(a.cibles, a.titre, a.orientation, a.typeDocument);
+          }}
         />
       )}
       {form.dialogueOuvert && (

@@ -84,6 +84,8 @@ interface ProprietesOutils {
   importEnCours?: boolean;
   onExporter: () => void;
   onImporter: (input: HTMLInputElement) => void;
+  /** The module's document tools. */
+  documents?: ComponentChildren;
 }
 
 export function OutilsModule(p: ProprietesOutils) {
@@ -112,7 +114,7 @@ export function OutilsModule(p: ProprietesOutils) {
       >
         <Icone nom="exporter" /> CSV
       </button>
-      {/* The module's document tools (orientation, preview, print, PDF, blank form, alignment) take their place here. */}
+      {p.documents}
     </>
   );
 }

@@ -1,4 +1,5 @@
 /** The phone's action sheet for one row. */
+import type { ComponentChildren } from 'preact';
 import type { EnregistrementModule } from '../records/catalogue';
 import { libelleLigne } from '../records/presentation';
 import { Dialogue } from './Dialogue';
@@ -12,6 +13,8 @@ interface Proprietes {
   onOuvrir: () => void;
   onModifier: () => void;
   onSupprimer: () => void;
+  /** The record's document items. */
+  documents?: ComponentChildren;
 }
 
 export function FeuilleActions(p: Proprietes) {
@@ -36,7 +39,7 @@ export function FeuilleActions(p: Proprietes) {
             Modifier l'enregistrement
           </button>
         )}
-        {/* The record's document items (sheet PDF, print) take their place here. */}
+        {p.documents}
         {p.peutSupprimer && (
           <button
             type="button"

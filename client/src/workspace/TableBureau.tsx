@@ -1,9 +1,9 @@
-/** The desktop list: sortable columns, selection, money right-aligned, row actions. */
+/** The desktop list: sortable columns, selection, money right-aligned, row actions, totals. */
 import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../records/catalogue';
 import { estMontantCellule } from '../records/presentation';
 import { alignementParDefaut, champsColonnes, texteCellule } from './colonnes';
 import { BadgeExemple, BadgeStatut, Icone } from './elements';
-import { CaseTout, CorpsFenetre, EnTeteTri } from './partiesTable';
+import { CaseTout, CorpsFenetre, EnTeteTri, LigneTotaux } from './partiesTable';
 import type { Sens } from './listeVisible';
 
 /** Fixed row height in pixels: windowed rendering counts rows by it (the stylesheet uses the same). */
@@ -24,9 +24,11 @@ export interface ProprietesTable {
   onModifier: (e: EnregistrementModule) => void;
 }
 
+/** Numbers, dates and statuses take what they need; text columns share the rest, on two lines. */
 function largeurColonne(champ: DefinitionChamp): string | undefined {
-  if (champ.type === 'date') return '170px';
-  if (estMontantCellule(champ) || champ.type === 'entier' || champ.type === 'calcule') return '150px';
+  if (champ.type === 'date') return '132px';
+  if (estMontantCellule(champ)) return '148px';
+  if (champ.type === 'entier' || champ.type === 'calcule') return '120px';
   if (champ.type === 'statut') return '176px';
   return undefined;
 }
@@ -77,9 +79,22 @@ export function TableBureau(p: ProprietesTable) {
               const valeur = e[c.cle];
               const texte = texteCellule(c, valeur, p.devise);
               return (
-                <td key={c.cle} class={`kestor-ws-a-${alignementParDefaut(c.cle, c.type)}`} title={texte}>
-                  {i === 0 && e.est_exemple && <BadgeExemple />}
-                  {c.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
+                <td
+                  key={c.cle}
+                  class={`kestor-ws-a-${alignementParDefaut(c.cle, c.type)}${c.type === 'date' ? ' kestor-ws-date' : ''}`}
+                  title={texte}
+                >
+                  {c.type === 'statut' && texte !== '' ? (
+                    <>
+                      {i === 0 && e.est_exemple && <BadgeExemple />}
+                      <BadgeStatut statut={texte} />
+                    </>
+                  ) : (
+                    <span class="kestor-ws-deux-lignes">
+                      {i === 0 && e.est_exemple && <BadgeExemple />}
+                      {texte}
+                    </span>
+                  )}
                 </td>
               );
             })}
@@ -112,6 +127,7 @@ export function TableBureau(p: ProprietesTable) {
           </>
         )}
       />
+      <LigneTotaux moduleId={p.module.id} colonnes={colonnes} visibles={p.visibles} devise={p.devise} />
     </table>
   );
 }

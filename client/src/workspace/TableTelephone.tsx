@@ -5,7 +5,7 @@
  */
 import type { EnregistrementModule } from '../records/catalogue';
 import { formaterMontant } from '../records/formats';
-import { colonnesCompactes, texteCellule, totalColonne, type ColonneCompacte } from './colonnes';
+import { celluleCompacte, colonnesCompactes, totalCompact, type ColonneCompacte } from './colonnes';
 import { BadgeExemple, BadgeStatut } from './elements';
 import { CaseTout, CorpsFenetre, EnTeteTri } from './partiesTable';
 import type { ProprietesTable } from './TableBureau';
@@ -13,10 +13,15 @@ import type { ProprietesTable } from './TableBureau';
 /** Fixed row height in pixels, as in the stylesheet: windowed rendering counts rows by it. */
 export const HAUTEUR_LIGNE_TELEPHONE = 48;
 
-/** Dates keep their ten characters; money takes the widest share. */
+/**
+ * Dates keep their ten characters on one line whatever the phone's width
+ * (sized by the digits of the table’s own font); money and statuses wrap on
+ * two lines.
+ */
 function largeurCompacte(c: ColonneCompacte): string | undefined {
-  if (c.estMontant) return '28%';
-  if (c.champ.type === 'date') return '25%';
+  if (c.estMontant) return '24%';
+  if (c.champ.type === 'date') return 'calc(10ch + 8px)';
+  if (c.champ.type === 'statut') return '32%';
   return undefined;
 }
 
@@ -70,19 +75,21 @@ export function TableTelephone(p: Proprietes) {
         cellules={(e, nom) => (
           <>
             {colonnes.map((c, i) => {
-              const texte = texteCellule(c.champ, e[c.champ.cle], p.devise, c.estMontant);
+              const { texte, titre, sortie } = celluleCompacte(c, e, p.devise);
               return (
                 <td
                   key={c.champ.cle}
-                  class={`kestor-ws-a-${c.alignement} kestor-ws-touchable${c.champ.type === 'date' ? ' kestor-ws-date' : ''}`}
+                  class={`kestor-ws-a-${c.alignement} kestor-ws-touchable${c.champ.type === 'date' ? ' kestor-ws-date' : ''}${sortie === true ? ' kestor-ws-sortie' : ''}`}
+                  title={titre}
                   onClick={() => {
                     p.onOuvrir(e);
                   }}
                 >
-                  <span class="kestor-ws-cellule-tel">
+                  <span class="kestor-ws-deux-lignes">
                     {i === 0 && e.est_exemple && <BadgeExemple court />}
                     {c.champ.type === 'statut' && texte !== '' ? <BadgeStatut statut={texte} /> : texte}
                   </span>
+                  {titre !== undefined && <span class="kestor-ws-masque">{` (${titre})`}</span>}
                 </td>
               );
             })}
@@ -109,7 +116,7 @@ export function TableTelephone(p: Proprietes) {
           <td colSpan={2}>Total ({p.visibles.length})</td>
           {colonnes.slice(1).map((c) => (
             <td key={c.champ.cle} class={`kestor-ws-a-${c.alignement}`}>
-              <span class="kestor-ws-cellule-tel">{c.estMontant ? formaterMontant(totalColonne(p.visibles, c.champ.cle), p.devise) : ''}</span>
+              <span class="kestor-ws-deux-lignes">{c.estMontant ? formaterMontant(totalCompact(c, p.visibles), p.devise) : ''}</span>
             </td>
           ))}
           <td />

@@ -1,4 +1,5 @@
 /** The detail view of one record: every field with its value, and the record's actions. */
+import type { ComponentChildren } from 'preact';
 import { champStatut, type DefinitionModule, type EnregistrementModule } from '../records/catalogue';
 import { presentationChamp } from '../records/presentation';
 import { texteCellule } from './colonnes';
@@ -16,6 +17,8 @@ interface Proprietes {
   onSupprimer: () => void;
   onModifier: () => void;
   onWhatsApp: () => void;
+  /** The sheet's document controls. */
+  documents?: ComponentChildren;
 }
 
 /** A restored or older row may carry a non-text id: show its text rather than fail. */
@@ -66,7 +69,7 @@ export function VueFiche({ module, enregistrement: e, devise, ...p }: Proprietes
         <button type="button" class="kestor-ws-bouton" data-testid={`whatsapp-fiche-${module.id}`} onClick={p.onWhatsApp}>
           <Icone nom="partage" /> WhatsApp
         </button>
-        {/* The sheet's document controls (orientation, preview, print, PDF) take their place here. */}
+        {p.documents}
       </div>
     </section>
   );

@@ -1,9 +1,13 @@
 /** The list view: indicator tiles, search and filter, selection bar, then the table or an empty state. */
+import type { ComponentChildren } from 'preact';
 import { champStatut, type DefinitionModule, type EnregistrementModule } from '../records/catalogue';
+import { useLargeurBureau } from './affichage';
 import type { ValeurIndicateur } from './colonnes';
 import { Icone } from './elements';
 import { FILTRE_TOUS } from './listeVisible';
+import { CadreTable } from './partiesTable';
 import { TableBureau, type ProprietesTable } from './TableBureau';
+import { TableTablette } from './TableTablette';
 import { TableTelephone } from './TableTelephone';
 
 interface Proprietes extends ProprietesTable {
@@ -20,6 +24,8 @@ interface Proprietes extends ProprietesTable {
   onEffacerFiltres: () => void;
   onSupprimerSelection: () => void;
   onActions: (e: EnregistrementModule) => void;
+  /** The selection's document actions. */
+  actionsSelection?: ComponentChildren;
 }
 
 function BarreListe(p: Proprietes & { module: DefinitionModule }) {
@@ -73,6 +79,13 @@ function BarreListe(p: Proprietes & { module: DefinitionModule }) {
   );
 }
 
+/** The phone's compact table, the tablet's, or the desktop's full one. */
+function Table(p: Proprietes) {
+  const bureau = useLargeurBureau();
+  if (p.telephone) return <TableTelephone {...p} />;
+  return bureau ? <TableBureau {...p} /> : <TableTablette {...p} />;
+}
+
 function Corps(p: Proprietes) {
   if (p.chargement) return <p class="kestor-ws-vide">Chargement des données locales...</p>;
   if (p.visibles.length === 0) {
@@ -98,7 +111,9 @@ function Corps(p: Proprietes) {
     );
   }
   return (
-    <div class="kestor-ws-table-cadre">{p.telephone ? <TableTelephone {...p} /> : <TableBureau {...p} />}</div>
+    <CadreTable>
+      <Table {...p} />
+    </CadreTable>
   );
 }
 
@@ -122,7 +137,7 @@ export function VueListe(p: Proprietes) {
               <Icone nom="corbeille" /> Supprimer ({p.selection.size})
             </button>
           )}
-          {/* The PDF export of the selection takes its place here. */}
+          {p.actionsSelection}
         </div>
       )}
       <Corps {...p} />

@@ -1,4 +1,4 @@
-/** Page-level helpers of the module screen: phone layout and the scrolling element. */
+/** Page-level helpers of the module screen: phone layout, desktop width and the scrolling element. */
 import { useEffect, useState } from 'preact/hooks';
 import { estDispositionTelephone } from '../shell/disposition';
 
@@ -17,6 +17,26 @@ export function useTelephone(): boolean {
     };
   }, []);
   return telephone;
+}
+
+/** Narrowest viewport, in CSS pixels, of the desktop range; below it (and above a phone) is the tablet's. */
+export const LARGEUR_BUREAU_MIN = 1024;
+
+const largeurBureau = (): boolean => (window.innerWidth || LARGEUR_BUREAU_MIN) >= LARGEUR_BUREAU_MIN;
+
+/** Whether the viewport is desktop-wide, evaluated again on resize. */
+export function useLargeurBureau(): boolean {
+  const [bureau, setBureau] = useState(largeurBureau);
+  useEffect(() => {
+    const evaluer = () => {
+      setBureau(largeurBureau());
+    };
+    window.addEventListener('resize', evaluer);
+    return () => {
+      window.removeEventListener('resize', evaluer);
+    };
+  }, []);
+  return bureau;
 }
 
 /**

@@ -2,10 +2,15 @@ import { describe, expect, it } from 'vitest';
 import { avecCalcules, MODULES, moduleParId, type DefinitionModule, type ValeursModule } from '../records/catalogue';
 import {
   alignementParDefaut,
+  celluleCompacte,
+  champsTablette,
   colonnesCompactes,
   libelleCompact,
+  libelleTotaux,
   texteCellule,
+  texteTotal,
   totalColonne,
+  totalCompact,
   valeursIndicateurs,
 } from './colonnes';
 
@@ -96,5 +101,93 @@ describe('cells', () => {
 
   it('every list column of the catalogue has a field', () => {
     for (const m of MODULES) expect(m.colonnes.every((cle) => m.champs.some((c) => c.cle === cle))).toBe(true);
+  });
+});
+
+describe('tablet columns', () => {
+  it.each([
+    ['module1', ['date_vente', 'nom_client', 'montant_total', 'reste_a_payer', 'statut']],
+    ['module2', ['designation', 'effectif_actuel', 'prix_unitaire', 'marge_unitaire', 'statut']],
+    ['module3', ['designation', 'stock_actuel', 'prix_unitaire', 'valeur_stock', 'statut']],
+    ['module4', ['code_contact', 'nom_complet', 'telephone', 'marche_quartier', 'statut']],
+    ['module5', ['date_operation', 'libelle_operation', 'montant_entree', 'montant_sortie', 'statut']],
+  ])('%s reads who, when, how much and where it stands', (id, attendu) => {
+    expect(champsTablette(module(id)).map((c) => c.cle)).toEqual(attendu);
+  });
+});
+
+describe('phone cells of the cash book', () => {
+  const caisse = module('module5');
+  const [, , entree] = colonnesCompactes(caisse);
+  if (entree === undefined) throw new Error('colonne');
+  const ligne = (montant_entree: unknown, montant_sortie: unknown) => ({ montant_entree, montant_sortie });
+
+  it.each([
+    ['an entry shows as it is', ligne(500000, 0), `500${NBSP}000 FCFA`, 500000, undefined],
+    ['a purchase shows its outflow, signed', ligne(0, 780000), `-780${NBSP}000 FCFA`, -780000, `Sortie / Charge : 780${NBSP}000 FCFA`],
+    ['an empty entry too', ligne('', 46500), `-46${NBSP}500 FCFA`, -46500, `Sortie / Charge : 46${NBSP}500 FCFA`],
+    ['nothing either way stays 0', ligne(0, 0), '0 FCFA', 0, undefined],
+    ['nothing at all stays empty', ligne('', ''), '', null, undefined],
+  ])('%s', (_nom, e, texte, montant, titre) => {
+    expect(celluleCompacte(entree, e, 'FCFA')).toEqual({ texte, montant, ...(titre === undefined ? {} : { titre, sortie: true }) });
+  });
+
+  it('the totals row adds what the column shows', () => {
+    expect(totalCompact(entree, [ligne(500000, 0), ligne(0, 422000), ligne(0, 46500), ligne('x', 10)])).toBe(31490);
+  });
+
+  it('another amount that is not an outflow is labelled and left out of the total', () => {
+    const m: DefinitionModule = {
+      ...caisse,
+      champs: [
+        { cle: 'ref', libelle: 'Réf', type: 'texte', obligatoire: true, court: true },
+        { cle: 'montant_du', libelle: 'Montant dû', type: 'montant', obligatoire: true, court: true },
+        { cle: 'montant_avance', libelle: 'Avance versée', type: 'montant', obligatoire: true, court: true },
+      ],
+      colonnes: ['ref', 'montant_du', 'montant_avance'],
+    };
+    const du = colonnesCompactes(m).find((c) => c.champ.cle === 'montant_du');
+    if (du === undefined) throw new Error('colonne');
+    expect(celluleCompacte(du, { montant_du: 0, montant_avance: 5000 }, 'FCFA')).toEqual({
+      texte: `Avance versée 5${NBSP}000 FCFA`,
+      montant: null,
+      titre: `Avance versée : 5${NBSP}000 FCFA`,
+    });
+    expect(totalCompact(du, [{ montant_du: 0, montant_avance: 5000 }, { montant_du: 700 }])).toBe(700);
+  });
+});
+
+describe('totals under the desktop and tablet lists', () => {
+  const champ = (id: string, cle: string) => {
+    const c = module(id).champs.find((x) => x.cle === cle);
+    if (!c) throw new Error(cle);
+    return c;
+  };
+  const lignes = [
+    { montant_total: 1000, reste_a_payer: 250, prix_unitaire: 500, effectif_actuel: 12, nom_client: 'A' },
+    { montant_total: 2500.4, reste_a_payer: '', prix_unitaire: 700, effectif_actuel: 3, nom_client: 'B' },
+  ];
+
+  it.each([
+    ['module1', 'montant_total', `3${NBSP}500 FCFA`],
+    ['module1', 'reste_a_payer', `250 FCFA`],
+    ['module2', 'effectif_actuel', '15'],
+    ['module2', 'prix_unitaire', ''],
+    ['module2', 'marge_unitaire', ''],
+    ['module1', 'nom_client', ''],
+  ])('%s.%s sums to %j', (id, cle, attendu) => {
+    expect(texteTotal(champ(id, cle), lignes, 'FCFA')).toBe(attendu);
+  });
+
+  it.each([
+    [[false, false, false, false], 'Total (4 éléments)'],
+    [[false], 'Total (1 élément)'],
+    [[true, true, true, false], 'Total (4 éléments, dont 3 exemples)'],
+    [[true, false], 'Total (2 éléments, dont 1 exemple)'],
+    [[true, true, true], 'Total (3 exemples)'],
+    [[true], 'Total (1 exemple)'],
+    [[], 'Total (0 élément)'],
+  ])('label for examples %j: %s', (exemples, attendu) => {
+    expect(libelleTotaux(exemples.map((est_exemple) => ({ est_exemple })))).toBe(attendu);
   });
 });

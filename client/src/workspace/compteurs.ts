@@ -1,7 +1,7 @@
 /** Record counts per module, as the dashboard and the frame show them. */
 import { MODULES } from '../records/catalogue';
 import type { Contexte } from '../records/contexte';
-import { tableModule } from '../records/db';
+import { compterHorsFormation } from '../records/lecture';
 
 export type CompteursModules = Readonly<Record<string, number>>;
 
@@ -10,12 +10,11 @@ function compter(lignes: readonly unknown[]): number {
   return lignes.filter((l) => (l as { est_formation?: unknown } | null)?.est_formation !== true).length;
 }
 
-/** Counts of the local database (owner's device). */
+/** Counts of the local database (owner's device), without reading the tables. */
 export async function compterEnregistrements(ctx: Contexte): Promise<CompteursModules> {
+  const parTable = await compterHorsFormation(ctx);
   const compteurs: Record<string, number> = {};
-  for (const module of MODULES) {
-    compteurs[module.id] = compter(await tableModule(ctx.db, module.table).toArray());
-  }
+  for (const module of MODULES) compteurs[module.id] = parTable[module.table] ?? 0;
   return compteurs;
 }
 

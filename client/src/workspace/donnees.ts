@@ -111,21 +111,39 @@ function parModificationDecroissante(a: EnregistrementModule, b: EnregistrementM
 }
 
 /**
+ * The screen's lists derived from one read of a table, per training mode.
+ * The record store hands out the same array while the table is unchanged,
+ * so a module opened again skips the filter and the sort as well.
+ */
+const listesDerivees = new WeakMap<readonly EnregistrementModule[], Map<boolean, readonly EnregistrementModule[]>>();
+
+/**
  * The records of the screen, latest change first: the snapshot's table on a
  * collaborator's device outside training, else the local store's records of
- * the current mode (a missing training flag counts as false).
+ * the current mode (a missing training flag counts as false). The list is
+ * shared with later openings and must not be changed.
  */
 export async function chargerEnregistrements(
   ctx: Contexte,
   table: string,
   formation: boolean,
   tablesExternes?: TablesExternes,
-): Promise<EnregistrementModule[]> {
+): Promise<readonly EnregistrementModule[]> {
   // Stored data may come from older versions or other devices: only a stored `true` marks training.
   const enFormation = (e: EnregistrementModule) => (e.est_formation as unknown) === true;
-  const liste =
-    tablesExternes !== undefined && !formation
-      ? (tablesExternes[table] ?? []).filter((e) => !enFormation(e))
-      : (await lireTable(ctx, table)).filter((e) => enFormation(e) === formation);
-  return liste.sort(parModificationDecroissante);
+  if (tablesExternes !== undefined && !formation) {
+    return (tablesExternes[table] ?? []).filter((e) => !enFormation(e)).sort(parModificationDecroissante);
+  }
+  const lus = await lireTable(ctx, table);
+  let parMode = listesDerivees.get(lus);
+  if (parMode === undefined) {
+    parMode = new Map();
+    listesDerivees.set(lus, parMode);
+  }
+  let liste = parMode.get(formation);
+  if (liste === undefined) {
+    liste = lus.filter((e) => enFormation(e) === formation).sort(parModificationDecroissante);
+    parMode.set(formation, liste);
+  }
+  return liste;
 }

@@ -115,31 +115,52 @@ function champTri(module: DefinitionModule, colonne: string): Pick<DefinitionCha
   return module.champs.find((c) => c.cle === colonne) ?? { cle: colonne, type: 'texte', libelle: colonne };
 }
 
-/** The records in sort order; no sort when the column is empty. */
-export function trier<T extends Ligne>(module: DefinitionModule, enregistrements: readonly T[], colonne: string, sens: Sens): T[] {
-  if (colonne === '') return [...enregistrements];
-  return trierEnregistrements(enregistrements, champTri(module, colonne), sens);
+/**
+ * Sorted lists per list of records and sort. The record store hands out the
+ * same list while its table is unchanged, so a module opened again with the
+ * same sort skips sorting 20 000 records.
+ */
+const listesTriees = new WeakMap<readonly Ligne[], Map<string, readonly Ligne[]>>();
+
+/** The records in sort order; no sort when the column is empty. Shared: never changed. */
+export function trier<T extends Ligne>(module: DefinitionModule, enregistrements: readonly T[], colonne: string, sens: Sens): readonly T[] {
+  if (colonne === '') return enregistrements;
+  let parTri = listesTriees.get(enregistrements);
+  if (parTri === undefined) {
+    parTri = new Map();
+    listesTriees.set(enregistrements, parTri);
+  }
+  const cle = `${module.id}|${colonne}|${sens}`;
+  let triee = parTri.get(cle) as readonly T[] | undefined;
+  if (triee === undefined) {
+    triee = trierEnregistrements(enregistrements, champTri(module, colonne), sens);
+    parTri.set(cle, triee);
+  }
+  return triee;
 }
 
 /**
  * Filter and search over an already sorted list. Filtering keeps the order,
- * so this equals filtering first and sorting after.
+ * so this equals filtering first and sorting after. With nothing to filter
+ * the sorted list itself comes back, so that what is computed from the whole
+ * list (indicators) can be kept with it.
  */
 export function filtrer<T extends Ligne>(
   module: DefinitionModule,
   tries: readonly T[],
   recherche: string,
   filtre: string,
-): T[] {
+): readonly T[] {
   const statut = champStatut(module);
   const terme = normaliser(recherche);
+  if (terme === '' && (filtre === FILTRE_TOUS || statut === undefined)) return tries;
   return tries.filter((e) => {
     if (filtre !== FILTRE_TOUS && statut !== undefined && e[statut.cle] !== filtre) return false;
     return terme === '' || texteRecherche(e).includes(terme);
   });
 }
 
-export function listeVisible<T extends Ligne>(module: DefinitionModule, enregistrements: readonly T[], c: CriteresListe): T[] {
+export function listeVisible<T extends Ligne>(module: DefinitionModule, enregistrements: readonly T[], c: CriteresListe): readonly T[] {
   return filtrer(module, trier(module, enregistrements, c.colonne, c.sens), c.recherche, c.filtre);
 }
 

@@ -1,12 +1,14 @@
 /**
- * The pieces both lists draw the same way: the select-all check box, the
- * sort header button, and the windowed body whose rows start with their
- * check box, between spacer rows that stand for the rows left out.
+ * The pieces the lists draw the same way: the select-all check box, the
+ * sort header button, the windowed body whose rows start with their check
+ * box, between spacer rows that stand for the rows left out, the totals row,
+ * and the frame that scrolls a table too wide for the screen and says so.
  */
 import type { ComponentChildren } from 'preact';
-import { useRef } from 'preact/hooks';
-import type { EnregistrementModule } from '../records/catalogue';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import type { DefinitionChamp, EnregistrementModule } from '../records/catalogue';
 import { libelleLigne } from '../records/presentation';
+import { estTotalise, libelleTotaux, texteTotal } from './colonnes';
 import { useFenetre } from './fenetrage';
 import type { Sens } from './listeVisible';
 
@@ -73,7 +75,13 @@ export function EnTeteTri(p: ProprietesTri) {
         }}
       >
         <span class="kestor-ws-tri-texte">{p.libelle}</span>
-        {trie && <span class="kestor-ws-tri-sens">{p.sens === 'asc' ? p.marques[0] : p.marques[1]}</span>}
+        {trie && (
+          <>
+            {/* A wrapping heading may put its mark on the next line, never split it. */}
+            <wbr />
+            <span class="kestor-ws-tri-sens">{p.sens === 'asc' ? p.marques[0] : p.marques[1]}</span>
+          </>
+        )}
       </button>
     </th>
   );
@@ -99,11 +107,17 @@ interface ProprietesCorps {
   colonnes: number;
   /** The cells after the check box; `nom` is the row label. */
   cellules: (e: EnregistrementModule, nom: string) => ComponentChildren;
+  /** When given, a click or tap anywhere on a row but its check box and buttons opens the record. */
+  onOuvrirLigne?: ((e: EnregistrementModule) => void) | undefined;
 }
+
+/** Controls of a row keep their own click. */
+const CONTROLES_LIGNE = 'button, input, select, a, label, .kestor-ws-case';
 
 export function CorpsFenetre(p: ProprietesCorps) {
   const corps = useRef<HTMLTableSectionElement>(null);
   const { debut, fin } = useFenetre(p.visibles.length, p.hauteurLigne, corps);
+  const ouvrir = p.onOuvrirLigne;
   return (
     <tbody ref={corps}>
       <LignesOmises lignes={debut} hauteur={p.hauteurLigne} colonnes={p.colonnes} />
@@ -111,7 +125,19 @@ export function CorpsFenetre(p: ProprietesCorps) {
         const nom = libelleLigne(e);
         const cochee = p.selection.has(e.id);
         return (
-          <tr key={e.id} data-id={e.id} class={cochee ? 'kestor-ws-choisie' : undefined}>
+          <tr
+            key={e.id}
+            data-id={e.id}
+            class={`${cochee ? 'kestor-ws-choisie ' : ''}${ouvrir !== undefined ? 'kestor-ws-ligne-ouvrable' : ''}`.trim() || undefined}
+            onClick={
+              ouvrir === undefined
+                ? undefined
+                : (ev) => {
+                    if (ev.target instanceof Element && ev.target.closest(CONTROLES_LIGNE) !== null) return;
+                    ouvrir(e);
+                  }
+            }
+          >
             <CaseLigne
               nom={nom}
               cochee={cochee}
@@ -125,5 +151,106 @@ export function CorpsFenetre(p: ProprietesCorps) {
       })}
       <LignesOmises lignes={p.visibles.length - fin} hauteur={p.hauteurLigne} colonnes={p.colonnes} />
     </tbody>
+  );
+}
+
+/**
+ * Totals under a desktop or tablet list: the count of the visible records
+ * (saying whether examples are among them), then the sum of each amount and
+ * quantity column. The label takes the check-box column and the columns
+ * before the first sum; the actions column stays empty.
+ */
+export function LigneTotaux({
+  moduleId,
+  colonnes,
+  visibles,
+  devise,
+}: {
+  moduleId: string;
+  colonnes: readonly DefinitionChamp[];
+  visibles: readonly EnregistrementModule[];
+  devise: string;
+}) {
+  const premiere = colonnes.findIndex(estTotalise);
+  const avant = premiere < 0 ? colonnes.length : Math.max(1, premiere);
+  return (
+    <tfoot>
+      <tr data-testid={`ligne-totaux-${moduleId}`} class="kestor-ws-totaux">
+        <td colSpan={1 + avant} class="kestor-ws-totaux-libelle">
+          {libelleTotaux(visibles)}
+        </td>
+        {colonnes.slice(avant).map((c) => (
+          <td key={c.cle} class="kestor-ws-a-right" data-cle={c.cle}>
+            {/* A large sum wraps rather than being cut. */}
+            <span class="kestor-ws-deux-lignes">{texteTotal(c, visibles, devise)}</span>
+          </td>
+        ))}
+        <td />
+      </tr>
+    </tfoot>
+  );
+}
+
+/** Which sides of a scrolling frame hide part of its table. */
+interface Bords {
+  gauche: boolean;
+  droite: boolean;
+}
+
+/**
+ * The frame of a list. When the table is wider than the screen it scrolls
+ * sideways; a shade on each side that hides columns and a line under the
+ * table say so, since a touch screen shows no scroll bar.
+ */
+export function CadreTable({ children }: { children: ComponentChildren }) {
+  const cadre = useRef<HTMLDivElement>(null);
+  const [bords, setBords] = useState<Bords>({ gauche: false, droite: false });
+
+  useLayoutEffect(() => {
+    const e = cadre.current;
+    if (e === null) return undefined;
+    const mesurer = () => {
+      // One pixel of slack: zoomed pages round widths.
+      const gauche = e.scrollLeft > 1;
+      const droite = e.scrollLeft + e.clientWidth < e.scrollWidth - 1;
+      setBords((b) => (b.gauche === gauche && b.droite === droite ? b : { gauche, droite }));
+    };
+    mesurer();
+    e.addEventListener('scroll', mesurer, { passive: true });
+    window.addEventListener('resize', mesurer);
+    // The table's width also changes without a window resize (columns, side bar folded).
+    const observateur = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(mesurer);
+    observateur?.observe(e);
+    if (e.firstElementChild !== null) observateur?.observe(e.firstElementChild);
+    return () => {
+      e.removeEventListener('scroll', mesurer);
+      window.removeEventListener('resize', mesurer);
+      observateur?.disconnect();
+    };
+  }, []);
+
+  const deborde = bords.gauche || bords.droite;
+  return (
+    <>
+      <div
+        class={`kestor-ws-table-zone${bords.gauche ? ' kestor-ws-suite-gauche' : ''}${bords.droite ? ' kestor-ws-suite-droite' : ''}`}
+      >
+        {/* Focusable only while it scrolls, so that the arrow keys can move it. */}
+        <div
+          ref={cadre}
+          class="kestor-ws-table-cadre"
+          tabIndex={deborde ? 0 : undefined}
+          role={deborde ? 'region' : undefined}
+          aria-label={deborde ? 'Tableau défilant horizontalement' : undefined}
+        >
+          {children}
+        </div>
+      </div>
+      {deborde && (
+        <p class="kestor-ws-indice-defilement kestor-no-print" data-testid="indice-defilement-table">
+          {bords.droite ? 'D’autres colonnes suivent à droite : faites glisser le tableau →' : '← D’autres colonnes sont à gauche'}
+        </p>
+      )}
+    </>
   );
 }

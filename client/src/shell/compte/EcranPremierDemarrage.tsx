@@ -43,6 +43,8 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
   }, [valeurs.etape]);
 
   const changer = (suivantes: BrouillonAssistant) => {
+    // An error belongs to the step where it was made: it must not follow the user to the other one.
+    if (suivantes.etape !== valeurs.etape) setErreur(null);
     setValeurs(suivantes);
     ecrireBrouillon(suivantes);
   };
@@ -94,9 +96,11 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
             void soumettre(e);
           }}
         >
+          {/* Keyed so that no field of one step is patched into a field of the other
+              (the PIN's maxlength would otherwise stay on the city). */}
           {valeurs.etape === 1 ? (
-            <div class="kestor-form-grid">
-              <ChampGrille id="pd-identifiant" libelle="Identifiant du Propriétaire *">
+            <div key="etape-1" class="kestor-form-grid">
+              <ChampGrille key="pd-identifiant" id="pd-identifiant" libelle="Identifiant du Propriétaire *">
                 <input
                   ref={premierChamp}
                   id="pd-identifiant"
@@ -109,7 +113,7 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                   onInput={changerChamp('identifiant')}
                 />
               </ChampGrille>
-              <ChampGrille id="pd-pin" libelle="Code PIN personnel (6 chiffres) *">
+              <ChampGrille key="pd-pin" id="pd-pin" libelle="Code PIN personnel (6 chiffres) *">
                 <input
                   id="pd-pin"
                   data-testid="champ-pin"
@@ -124,7 +128,7 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                   }}
                 />
               </ChampGrille>
-              <ChampGrille id="pd-pays" libelle="Pays et devise (CFA / RDC hors ligne) *">
+              <ChampGrille key="pd-pays" id="pd-pays" libelle="Pays et devise (CFA / RDC hors ligne) *">
                 <select id="pd-pays" data-testid="champ-pays" value={valeurs.paysCode} onChange={changerChamp('paysCode')}>
                   {PAYS.map((p) => (
                     <option key={p.code} value={p.code}>{`${p.nom} — ${p.indicatif} (${p.deviseAffichee})`}</option>
@@ -133,8 +137,8 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
               </ChampGrille>
             </div>
           ) : (
-            <div class="kestor-form-grid">
-              <ChampGrille id="pd-nom" libelle="Nom de votre structure" ratio={65} ligne={1}>
+            <div key="etape-2" class="kestor-form-grid">
+              <ChampGrille key="pd-nom" id="pd-nom" libelle="Nom de votre structure" ratio={65} ligne={1}>
                 <input
                   ref={premierChamp}
                   id="pd-nom"
@@ -146,7 +150,7 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                   onInput={changerChamp('nomOrganisme')}
                 />
               </ChampGrille>
-              <ChampGrille id="pd-ville" libelle="Ville de signature" ratio={35} ligne={1}>
+              <ChampGrille key="pd-ville" id="pd-ville" libelle="Ville de signature" ratio={35} ligne={1}>
                 <input
                   id="pd-ville"
                   data-testid="champ-ville-signature"
@@ -155,7 +159,7 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                   onInput={changerChamp('villeSignature')}
                 />
               </ChampGrille>
-              <ChampGrille id="pd-signataire" libelle="Nom complet du signataire" ratio={60} ligne={2}>
+              <ChampGrille key="pd-signataire" id="pd-signataire" libelle="Nom complet du signataire" ratio={60} ligne={2}>
                 <input
                   id="pd-signataire"
                   data-testid="champ-signataire-nom"
@@ -165,7 +169,7 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                   onInput={changerChamp('signataireNom')}
                 />
               </ChampGrille>
-              <ChampGrille id="pd-fonction" libelle="Fonction du signataire" ratio={40} ligne={2}>
+              <ChampGrille key="pd-fonction" id="pd-fonction" libelle="Fonction du signataire" ratio={40} ligne={2}>
                 <input
                   id="pd-fonction"
                   data-testid="champ-signataire-fonction"
@@ -184,6 +188,7 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
           <div class="kestor-compte-actions">
             {valeurs.etape === 1 ? (
               <button
+                key="configurer"
                 type="button"
                 class="kestor-compte-secondaire"
                 data-testid="bouton-configurer-structure"
@@ -195,6 +200,7 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
               </button>
             ) : (
               <button
+                key="precedent"
                 type="button"
                 class="kestor-compte-secondaire"
                 data-testid="bouton-etape-precedente"

@@ -32,6 +32,9 @@ export interface ProprietesVerrouillage {
   frein?: FreinEssais | undefined;
 }
 
+/** User Timing mark set when the PIN field takes the focus at the lock screen's start. */
+export const MARQUE_VERROUILLAGE_PRET = 'kestor-verrouillage-pret';
+
 /** The lock screen: pick an account, type its six-digit PIN. */
 export function EcranVerrouillage({ raison, ctx, comptes: donnes, onDeverrouille, frein = FREIN_APPAREIL }: ProprietesVerrouillage) {
   const base = useContexte(ctx, donnes === undefined);
@@ -142,6 +145,8 @@ function FormulaireDeverrouillage({ comptes, onDeverrouille, frein }: Proprietes
   useEffect(() => {
     // The account is prefilled: the PIN is what the user types first.
     champPin.current?.focus();
+    // The moment the start-up benchmarks measure to (a User Timing mark; nothing reads it in the app).
+    performance.mark(MARQUE_VERROUILLAGE_PRET);
   }, []);
 
   const soumettre = async (e: Event) => {

@@ -59,18 +59,20 @@ TEST(ClientAssets, TableHoldsThePageAndItsFiles) {
     SCOPED_TRACE(path);
     EXPECT_TRUE(table.contains(path));
   }
-  int scripts = 0, styles = 0, logos = 0;
+  int logos = 0, pdf_engine = 0, fonts = 0;
   for (auto path : table.paths()) {
     SCOPED_TRACE(std::string(path));
     EXPECT_TRUE(path.starts_with("/"));
     EXPECT_TRUE(table.read(path).has_value()) << "does not decompress";
-    scripts += path.starts_with("/assets/") && path.ends_with(".js");
-    styles += path.starts_with("/assets/") && path.ends_with(".css");
+    if (path.starts_with("/assets/")) EXPECT_TRUE(path.ends_with(".js") || path.ends_with(".css"));
     logos += path.starts_with("/medias/logos/");
+    // The PDF engine and its fonts ship as pieces of their own, fetched on the first document.
+    pdf_engine += path.starts_with("/assets/pdfmake-") && path.ends_with(".js");
+    fonts += path.starts_with("/assets/vfs_fonts-") && path.ends_with(".js");
   }
-  EXPECT_EQ(scripts, 1);
-  EXPECT_EQ(styles, 1);
   EXPECT_EQ(logos, 2);
+  EXPECT_EQ(pdf_engine, 1);
+  EXPECT_EQ(fonts, 1);
   EXPECT_EQ(table.read("/icon-512.png")->substr(1, 3), "PNG");
 
   const std::string page = *table.read("/index.html");

@@ -72,20 +72,75 @@ const tranchesParalleles =
   };
 
 /**
- * Sixteen key ranges asked for at once, cut at the hexadecimal digits that
- * start the UUID ids (the first and last ranges are open, so every key falls
- * in one): no round trip waits for the previous slice.
+ * `n` key ranges asked for at once (16, 32, 64 or 256), cut at the leading
+ * hexadecimal digits of the UUID ids; the first and last ranges are open, so
+ * every key falls in one. No round trip waits for the previous slice.
  */
-const plagesHex: Lecture = async (db, store) => {
-  const s = lecture(db, store);
-  const bornes = [...'123456789abcdef'];
-  const plages = bornes.map((b, i) =>
-    i === 0 ? IDBKeyRange.upperBound(b, true) : IDBKeyRange.bound(bornes[i - 1]!, b, false, true),
-  );
-  plages.push(IDBKeyRange.lowerBound('f'));
-  const parties = await Promise.all(plages.map((p) => demande(s.getAll(p))));
-  return parties.reduce((n, v) => n + v.length, 0);
-};
+const plagesHex =
+  (n: number): Lecture =>
+  async (db, store) => {
+    const s = lecture(db, store);
+    const chiffres = n <= 16 ? 1 : 2;
+    const pas = 16 ** chiffres / n;
+    const bornes = Array.from({ length: n - 1 }, (_, i) => ((i + 1) * pas).toString(16).padStart(chiffres, '0'));
+    const plages = bornes.map((b, i) => (i === 0 ? IDBKeyRange.upperBound(b, true) : IDBKeyRange.bound(bornes[i - 1]!, b, false, true)));
+    plages.push(IDBKeyRange.lowerBound(bornes[bornes.length - 1]!));
+    const parties = await Promise.all(plages.map((p) => demande(s.getAll(p))));
+    return parties.reduce((total, v) => total + v.length, 0);
+  };
+
+/**
+ * One slice of `premiere` records first: a small table ends there. A larger
+ * one is read on in `n` key ranges asked for at once, above the last key of
+ * that slice.
+ */
+const premiereTranchePuisPlages =
+  (premiere: number, n: number): Lecture =>
+  async (db, store) => {
+    const s = lecture(db, store);
+    const debut = await demande(s.getAll(null, premiere));
+    if (debut.length < premiere) return debut.length;
+    const apres = (debut[debut.length - 1] as Record<string, string>)[s.keyPath as string]!;
+    const pas = 256 / n;
+    const bornes = Array.from({ length: n - 1 }, (_, i) => ((i + 1) * pas).toString(16).padStart(2, '0')).filter((b) => b > apres);
+    const plages = [apres, ...bornes].map((b, i, t) =>
+      i === t.length - 1 ? IDBKeyRange.lowerBound(b, i === 0) : IDBKeyRange.bound(b, t[i + 1]!, i === 0, true),
+    );
+    const parties = await Promise.all(plages.map((p) => demande(s.getAll(p))));
+    return parties.reduce((total, v) => total + v.length, debut.length);
+  };
+
+/** How the record store read its tables before: Dexie's cursor walk in one transaction. */
+async function lectureDexieEach(ctx: Contexte, table: string): Promise<number> {
+  const store = ctx.db.table(table);
+  return ctx.db.transaction('r', store, async () => {
+    const tout: unknown[] = [];
+    await store.each((e) => {
+      tout.push(e);
+    });
+    return tout.length;
+  });
+}
+
+/** The 64 key ranges of `plagesHex`, at most `enVol` of them asked for at a time, in key order. */
+const plagesEnVol =
+  (enVol: number): Lecture =>
+  async (db, store) => {
+    const s = lecture(db, store);
+    const bornes = Array.from({ length: 63 }, (_, i) => ((i + 1) * 4).toString(16).padStart(2, '0'));
+    const plages = bornes.map((b, i) => (i === 0 ? IDBKeyRange.upperBound(b, true) : IDBKeyRange.bound(bornes[i - 1]!, b, false, true)));
+    plages.push(IDBKeyRange.lowerBound(bornes[bornes.length - 1]!));
+    const parties: Promise<unknown[]>[] = [];
+    let suivante = 0;
+    const lancer = () => {
+      const i = suivante++;
+      if (i < plages.length) parties[i] = demande(s.getAll(plages[i]!)).then((v) => (lancer(), v));
+    };
+    for (let i = 0; i < enVol; i += 1) lancer();
+    let total = 0;
+    for (let i = 0; i < plages.length; i += 1) total += (await parties[i]!).length;
+    return total;
+  };
 
 export interface MesureLecture {
   nom: string;
@@ -121,15 +176,15 @@ export async function mesurerLectures(ctx: Contexte, table: string, fois: number
     ['one getAll', () => getAll(db, table)],
     ['cursor', () => curseur(db, table)],
     ['getAll slices of 250', () => tranches(250)(db, table)],
-    ['getAll slices of 500', () => tranches(500)(db, table)],
-    ['getAll slices of 1 000', () => tranches(1000)(db, table)],
     ['getAll slices of 2 000', () => tranches(2000)(db, table)],
     ['getAllKeys, then slices of 2 000 at once', () => tranchesParalleles(2000)(db, table)],
-    ['16 key ranges at once', () => plagesHex(db, table)],
-    ...[250, 500, 1000, 2000].map((n): [string, () => Promise<number>] => [
-      `record store read in slices of ${n} (lireTableEntiere)`,
-      async () => (await lireTableEntiere(ctx, table, n)).length,
-    ]),
+    ['16 key ranges at once', () => plagesHex(16)(db, table)],
+    ['64 key ranges at once', () => plagesHex(64)(db, table)],
+    ['256 key ranges at once', () => plagesHex(256)(db, table)],
+    ['500 first, then 64 key ranges at once', () => premiereTranchePuisPlages(500, 64)(db, table)],
+    ...[2, 4, 8].map((n): [string, () => Promise<number>] => [`64 key ranges, ${n} at a time`, () => plagesEnVol(n)(db, table)]),
+    ['the earlier store read (Dexie each, one transaction)', () => lectureDexieEach(ctx, table)],
+    ['the record store read (lireTableEntiere)', async () => (await lireTableEntiere(ctx, table)).length],
   ];
   const mesures = facons.map(([nom]) => ({ nom, ms: [] as number[], ecartMaxMs: [] as number[], lignes: 0 }));
   for (let f = 0; f < fois; f += 1) {

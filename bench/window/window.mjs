@@ -137,18 +137,35 @@ const SCRIPT_OUVRIR = `
     fini({ ms: fin - debut, ecartMs: Math.max(ecart, performance.now() - dernier) });
   })().catch((e) => fini({ erreur: String(e) }));`;
 
+// The screen re-renders in a microtask after the input event, so the first
+// DOM change after it marks the end of that render; the next animation frame
+// then lays out and paints. Times: key event → input event, → render done,
+// → animation frame (other tasks), → after the paint.
 const SCRIPT_ARMER_FRAPPE = `
   const champ = document.querySelector(arguments[0]);
   window.__kestorFrappe = new Promise((resolve) => {
     champ.addEventListener('keydown', (e) => {
-      const debut = e.timeStamp;
-      champ.addEventListener('input', () => requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - debut))), { once: true });
+      const t = { touche: e.timeStamp };
+      champ.addEventListener('input', () => {
+        t.saisie = performance.now();
+        const observateur = new MutationObserver(() => { t.rendu ??= performance.now(); });
+        observateur.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+        requestAnimationFrame(() => {
+          t.image = performance.now();
+          setTimeout(() => {
+            observateur.disconnect();
+            const fin = performance.now();
+            const rendu = t.rendu ?? t.image;
+            resolve({ duree: fin - t.touche, evenement: t.saisie - t.touche, rendu: rendu - t.saisie, attente: t.image - rendu, peinture: fin - t.image });
+          });
+        });
+      }, { once: true });
     }, { once: true });
   });`;
 
 const SCRIPT_FRAPPE = `
   const fini = arguments[arguments.length - 1];
-  window.__kestorFrappe.then((duree) => fini({ duree, compte: document.querySelector('[data-testid="compte-module1"]')?.textContent ?? '' }));`;
+  window.__kestorFrappe.then((t) => fini({ ...t, compte: document.querySelector('[data-testid="compte-module1"]')?.textContent ?? '' }));`;
 
 // ---- Profiles
 
@@ -256,6 +273,7 @@ async function demarrage(profil, complet, executable = binaire) {
       await sleep(150);
     }
     r.frappes = frappes.map((f) => f.duree);
+    r.phases = frappes;
     r.comptes = frappes.map((f) => f.compte);
     return r;
   } finally {
@@ -271,9 +289,15 @@ async function lectures(profil) {
     await session.attendre('[data-testid="login-pin"]');
     await sleep(1000);
     await session.executer(injecter);
-    const lus = await session.executerAsync(
-      'const f = arguments[arguments.length - 1]; window.KestorBenchFenetre.lectures("ventes_avicoles", 3).then(f, (e) => f(String(e)));',
-    );
+    const lus = [];
+    for (const table of ['ventes_avicoles', 'bandes_poulailler']) {
+      lus.push(
+        await session.executerAsync(
+          'const [t, f] = arguments; window.KestorBenchFenetre.lectures(t, 3).then(f, (e) => f(String(e)));',
+          table,
+        ),
+      );
+    }
     const tours = await session.executerAsync(
       'const f = arguments[arguments.length - 1]; window.KestorBenchFenetre.decomposer(3).then(f, (e) => f(String(e)));',
     );
@@ -330,6 +354,9 @@ try {
       const parTouche = FRAPPES.map((_, i) => median(p.resultats.map((r) => r.frappes[i])));
       const nomTouche = (t) => (t === BACKSPACE ? '⌫' : t);
       console.log(`  each key, median over runs  ${FRAPPES.map((t, i) => `${nomTouche(t)} ${Math.round(parTouche[i])}`).join(', ')}`);
+      const phases = p.resultats.flatMap((r) => r.phases);
+      const phase = (cle) => `${Math.round(median(phases.map((f) => f[cle])))} / ${Math.round(Math.max(...phases.map((f) => f[cle])))}`;
+      console.log(`  a key's time (median / max) event ${phase('evenement')}, render ${phase('rendu')}, other tasks ${phase('attente')}, layout and paint ${phase('peinture')}`);
       console.log(`  counts after each key       ${p.resultats[0].comptes.join(' | ')}`);
     }
     for (let i = 0; i < series.length; i += 2) {
@@ -340,11 +367,13 @@ try {
   }
 
   if (mesurerLectures) {
-    const { lus: m, tours } = await lectures(profils[1]);
-    if (typeof m === 'string') throw new Error(m);
+    const { lus, tours } = await lectures(profils[1]);
     if (typeof tours === 'string') throw new Error(tours);
-    console.log(`\nreads of the ${m[0].lignes}-record sales store in the window (3 each, in turn):`);
-    for (const l of m) console.log(`  ${l.nom.padEnd(54)} ${l.ms.map((v) => v.toFixed(0)).join(' / ')} ms, longest gap ${Math.round(Math.max(...l.ecartMaxMs))} ms (${l.lignes})`);
+    for (const [i, m] of lus.entries()) {
+      if (typeof m === 'string') throw new Error(m);
+      console.log(`\nreads of the ${m[0].lignes}-record store ${['ventes_avicoles', 'bandes_poulailler'][i]} in the window (3 each, in turn):`);
+      for (const l of m) console.log(`  ${l.nom.padEnd(54)} ${l.ms.map((v) => v.toFixed(0)).join(' / ')} ms, longest gap ${Math.round(Math.max(...l.ecartMaxMs))} ms (${l.lignes})`);
+    }
     console.log(`breakdown of a first opening (median of ${tours.length}):`);
     for (const nom of Object.keys(tours[0])) console.log(`  ${nom.padEnd(54)} ${median(tours.map((t) => t[nom])).toFixed(0)} ms [${tours.map((t) => t[nom].toFixed(0)).join(', ')}]`);
   }

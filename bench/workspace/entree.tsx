@@ -27,9 +27,9 @@ export async function semer(n: number): Promise<number> {
   return semerVentes(await ctx(), 0, n);
 }
 
-/** Raw reads of the sales store, as the real-window benchmark times them in WebKit. */
-export async function lectures(fois: number): Promise<MesureLecture[]> {
-  return mesurerLectures(await ctx(), 'ventes_avicoles', fois);
+/** Raw reads of a module store, as the real-window benchmark times them in WebKit. */
+export async function lectures(table: string, fois: number): Promise<MesureLecture[]> {
+  return mesurerLectures(await ctx(), table, fois);
 }
 
 const apresPeinture = () => new Promise<number>((r) => requestAnimationFrame(() => setTimeout(() => r(performance.now()))));

@@ -37,9 +37,11 @@ try {
     const semis = await page.evaluate((count) => window.KestorBenchModule.semer(count), n);
     console.log(`\n[${nom} ${largeur}×${hauteur}] seeded ${n} sales through the record store in ${(semis / 1000).toFixed(1)} s`);
     if (seulementLectures) {
-      const m = await page.evaluate((fois) => window.KestorBenchModule.lectures(fois), ouvertures);
-      console.log(`reads of the ${m[0].lignes}-record sales store (${ouvertures} each, in turn):`);
-      for (const l of m) console.log(`  ${l.nom.padEnd(54)} ${l.ms.map((v) => v.toFixed(0)).join(' / ')} ms, longest gap ${Math.round(Math.max(...l.ecartMaxMs))} ms (${l.lignes})`);
+      for (const table of ['ventes_avicoles', 'bandes_poulailler']) {
+        const m = await page.evaluate(([t, fois]) => window.KestorBenchModule.lectures(t, fois), [table, ouvertures]);
+        console.log(`reads of the ${m[0].lignes}-record store ${table} (${ouvertures} each, in turn):`);
+        for (const l of m) console.log(`  ${l.nom.padEnd(54)} ${l.ms.map((v) => v.toFixed(0)).join(' / ')} ms, longest gap ${Math.round(Math.max(...l.ecartMaxMs))} ms (${l.lignes})`);
+      }
       const tours = await page.evaluate((fois) => window.KestorBenchModule.decomposer(fois), ouvertures);
       console.log(`breakdown of a first opening (median of ${tours.length}):`);
       for (const nom of Object.keys(tours[0])) console.log(`  ${nom.padEnd(54)} ${median(tours.map((t) => t[nom])).toFixed(0)} ms [${tours.map((t) => t[nom].toFixed(0)).join(', ')}]`);

@@ -47,10 +47,11 @@ export function servirPageVide() {
 }
 
 /**
- * Starts scripts/harness --no-bridge without building (KESTOR_BUILD_DIR,
- * default build-test) with its user folders in a fresh temp directory.
+ * Starts scripts/harness --no-bridge (or with its bridge when asked) without
+ * building (KESTOR_BUILD_DIR, default build-test) with its user folders in a
+ * fresh temp directory.
  */
-export async function demarrerHarness() {
+export async function demarrerHarness({ pont = false } = {}) {
   const home = mkdtempSync(join(tmpdir(), 'kestor-bench-home-'));
   const env = {
     ...process.env,
@@ -61,7 +62,7 @@ export async function demarrerHarness() {
     KESTOR_HARNESS_NO_BUILD: '1',
     KESTOR_BUILD_DIR: process.env.KESTOR_BUILD_DIR ?? join(root, 'build-test'),
   };
-  const child = spawn(join(root, 'scripts', 'harness'), ['--no-bridge'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(join(root, 'scripts', 'harness'), pont ? [] : ['--no-bridge'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((ok, ko) => {
     createInterface({ input: child.stdout }).once('line', ok);
     child.once('exit', (code) => ko(new Error(`kestor-harness ended (${code})`)));

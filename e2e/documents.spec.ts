@@ -2,7 +2,7 @@ import { test, expect, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { nettoyerPdf, verifierPdf } from '../client/src/documents/outilsPdf';
+import { motsAvecBoites, nettoyerPdf, verifierPdf } from '../client/src/documents/outilsPdf';
 import type { EnregistrementModule } from '../client/src/records/catalogue';
 import { startHarness, type Harness } from './support/harness';
 import { moduleScreenBundle } from './support/wrappers';
@@ -138,6 +138,81 @@ test.describe('documents du module', () => {
     // The frame stays until then, and goes away with it.
     await cadre.evaluate((f: HTMLIFrameElement) => f.contentWindow?.dispatchEvent(new Event('afterprint')));
     await expect(cadre).toHaveCount(0);
+  });
+
+  test('alignement : une cellule et une colonne, dans la liste, l’aperçu et le PDF', async ({ page }) => {
+    const ecran = await ouvrir(page, 'module1', { exemples: true });
+    const bouton = page.getByTestId('alignement-cellules-module1');
+    const barre = page.getByTestId('barre-alignement-cellules');
+    const cible = page.getByTestId('align-cible-label');
+    await expect(barre).toHaveCount(0);
+
+    // On: the first visible record's cell of the first column is the target.
+    await bouton.click();
+    await expect(bouton).toHaveAttribute('aria-pressed', 'true');
+    await expect(ecran.liste).toHaveClass(/mode-alignement/);
+    const premiere = ecran.lignes().first().locator('td[data-cell-key$="::numero_bon"]');
+    await expect(premiere).toHaveClass(/cell-align-active/);
+    await expect(cible).toHaveText('Ligne 1 · N° bon livraison');
+    // The first column also shows the examples' badge.
+    const code = /PMR-VT-\d{3}/.exec(await premiere.innerText())?.[0] ?? '';
+    // A code column is centred by default.
+    await expect(page.getByTestId('align-h-center')).toHaveClass(/actif/);
+
+    // One cell to the right: only that cell, and the count on the button.
+    await page.getByTestId('align-h-right').click();
+    await expect(premiere).toHaveAttribute('data-align-h', 'right');
+    await expect(premiere).toHaveCSS('text-align', 'right');
+    await expect(ecran.lignes().nth(1).locator('td[data-cell-key$="::numero_bon"]')).toHaveAttribute('data-align-h', 'center');
+    await expect(bouton).toHaveText('Alignement (1)');
+
+    // A click on a heading in this mode chooses the column instead of sorting it.
+    const ordre = await ecran.colonne(1);
+    await page.getByTestId('trier-nom_client').click();
+    await expect(cible).toHaveText('En-tête · Client / Marché');
+    await expect(page.getByTestId('align-portee-colonne')).toHaveClass(/actif/);
+    expect(await ecran.colonne(1)).toEqual(ordre);
+    await page.getByTestId('align-h-center').click();
+    await page.getByTestId('align-v-top').click();
+    for (const cellule of await ecran.liste.locator('td[data-cell-key$="::nom_client"]').all()) {
+      await expect(cellule).toHaveAttribute('data-align-h', 'center');
+      await expect(cellule).toHaveCSS('vertical-align', 'top');
+    }
+    await expect(bouton).toHaveText('Alignement (2)');
+    await page.screenshot({ path: join(artifacts, 'alignement-bureau.png') });
+    const stocke = await page.evaluate(() => JSON.parse(localStorage.getItem('kestor-table-align-v1') ?? '{}') as Record<string, unknown>);
+    expect(stocke.module1).toMatchObject({ colonnes: { nom_client: { h: 'center', v: 'top' } } });
+
+    // The preview and the PDF follow: the styled cell right, its column neighbours centred.
+    await page.getByTestId('apercu-module1').click();
+    const apercu = new ApercuA4(page);
+    const celluleApercu = apercu.feuille.locator('td', { hasText: code });
+    await expect(celluleApercu).toHaveCSS('text-align', 'right');
+    // The client column (third) of the first row.
+    await expect(apercu.feuille.locator('tbody tr').first().locator('td').nth(2)).toHaveCSS('vertical-align', 'top');
+    await apercu.enregistrer.click();
+    const pdf = pdfEnregistre(await fichierDuMessage(ecran, /module1-landscape-\d{13}\.pdf/));
+    const codes = motsAvecBoites(pdf.chemin).filter((m) => /^PMR-VT-00\d$/.test(m.texte));
+    expect(codes).toHaveLength(3);
+    const style = codes.find((m) => m.texte === code);
+    const autres = codes.filter((m) => m.texte !== code);
+    // Right-aligned in the same column: it starts right of the centred ones.
+    for (const autre of autres) expect(style!.xMin).toBeGreaterThan(autre.xMin + 5);
+    await page.keyboard.press('Escape');
+
+    // Off, then "Réinitialiser" clears everything.
+    await bouton.click();
+    await expect(barre).toHaveCount(0);
+    await expect(ecran.liste).not.toHaveClass(/mode-alignement/);
+    await bouton.click();
+    await page.getByTestId('align-reset').click();
+    await expect(bouton).toHaveText('Alignement');
+    await expect(premiere).toHaveAttribute('data-align-h', 'center');
+
+    // On a phone the full table stands in for the compact one while the mode is on.
+    await page.setViewportSize({ width: 360, height: 740 });
+    await expect(ecran.liste).toHaveClass(/kestor-ws-table-bureau/);
+    await page.screenshot({ path: join(artifacts, 'alignement-telephone.png') });
   });
 
   test('aperçu : pages, orientation, zoom, enregistrement, partage et fermeture', async ({ page }) => {

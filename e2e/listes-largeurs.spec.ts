@@ -1,6 +1,7 @@
 import { test, expect, type Locator, type Page } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { LARGEUR_TELEPHONE_MAX } from '../client/src/shell/disposition';
 import { startHarness, type Harness } from './support/harness';
 import { PageAcces } from './models/acces';
 import { PageCadre } from './models/cadre';
@@ -42,7 +43,10 @@ async function demarrer(page: Page, largeur: number, hauteur: number): Promise<P
 }
 
 async function ouvrirModule(page: Page, cadre: PageCadre, id: string): Promise<EcranModule> {
-  if (await cadre.telephone()) await cadre.parLeMenu(`drawer-${id}`);
+  // The layout class follows a resize on the page's resize event: read it once it has (no coarse pointer here).
+  const telephone = (page.viewportSize()?.width ?? 1280) <= LARGEUR_TELEPHONE_MAX;
+  await expect.poll(() => cadre.telephone()).toBe(telephone);
+  if (telephone) await cadre.parLeMenu(`drawer-${id}`);
   else await cadre.parLaBarreLaterale(`nav-${id}`);
   const ecran = new EcranModule(page, id);
   await ecran.attendreChargement();

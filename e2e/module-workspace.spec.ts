@@ -310,6 +310,9 @@ test.describe('écran module au bureau', () => {
     expect(lignes).toEqual(attendues);
 
     await ecran.importCsv.setInputFiles(chemin);
+    // The preview names the three codes as already in the module; importing all of them is still allowed.
+    await expect(page.getByTestId('apercu-import-doublons')).toHaveText('3 doublon(s) probable(s)');
+    await page.getByTestId('btn-importer-tout').click();
     await expect(ecran.message).toContainText('3 ligne(s) importée(s) depuis le fichier CSV.');
     await expect(ecran.compte).toHaveText('6 éléments');
     const stockes = await lire(page, 'ventes_avicoles');

@@ -9,7 +9,7 @@ die() { printf 'erreur : %s\n' "$*" >&2; exit 1; }
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libbrotli-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth libgl1-mesa-dri webkit2gtk-driver chromium
-  poppler-utils qpdf zbar-tools wrk clang-14 libfuzzer-14-dev x11-utils x11-apps netpbm)
+  poppler-utils qpdf zbar-tools wrk clang-14 libfuzzer-14-dev x11-utils x11-apps netpbm librsvg2-bin python3-segno python3-qrcode)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,12 +1,14 @@
 // The little of W3C WebDriver the real-window benchmark needs, spoken to
 // WebKitWebDriver on 127.0.0.1. One driver process per profile: the window it
 // launches inherits the driver's environment, hence its HOME and web data.
+// The window smoke test speaks to its driver through the same requests.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function portLibre() {
+/** A port free on 127.0.0.1 at the time of asking. */
+export function portLibre() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);
@@ -17,21 +19,43 @@ function portLibre() {
   });
 }
 
+/** One WebDriver command; a refusal becomes an error that names the command. */
+export async function requeteWebDriver(base, methode, chemin, corps, delaiMs) {
+  const reponse = await fetch(base + chemin, {
+    method: methode,
+    signal: AbortSignal.timeout(delaiMs),
+    headers: corps === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: corps === undefined ? undefined : JSON.stringify(corps),
+  });
+  const charge = await reponse.json().catch(() => ({}));
+  if (!reponse.ok) {
+    const { error, message } = charge.value ?? {};
+    throw new Error(`${methode} ${chemin} → ${reponse.status} ${error ?? ''}: ${message ?? JSON.stringify(charge)}`);
+  }
+  return charge.value;
+}
+
+/** Waits until the driver behind `requete` says it is ready. */
+export async function attendrePret(requete, delaiMs) {
+  const limite = Date.now() + delaiMs;
+  for (;;) {
+    try {
+      if ((await requete('GET', '/status')).ready) return;
+    } catch (e) {
+      if (Date.now() > limite) throw new Error(`WebKitWebDriver ne répond pas : ${e.message}`);
+    }
+    await sleep(100);
+  }
+}
+
 export class Pilote {
   /** Starts WebKitWebDriver with `env` and waits until it answers. */
   static async demarrer(chemin, env) {
     const port = await portLibre();
     const processus = spawn(chemin, [`--port=${port}`, '--host=local'], { env, stdio: ['ignore', 'ignore', 'inherit'] });
     const pilote = new Pilote(`http://127.0.0.1:${port}`, processus);
-    const limite = Date.now() + 10_000;
-    for (;;) {
-      try {
-        if ((await pilote.requete('GET', '/status')).ready) return pilote;
-      } catch (e) {
-        if (Date.now() > limite) throw new Error(`WebKitWebDriver ne répond pas : ${e.message}`);
-      }
-      await sleep(100);
-    }
+    await attendrePret((methode, chemin) => pilote.requete(methode, chemin), 10_000);
+    return pilote;
   }
 
   constructor(base, processus) {
@@ -39,19 +63,8 @@ export class Pilote {
     this.processus = processus;
   }
 
-  async requete(methode, chemin, corps) {
-    const reponse = await fetch(this.base + chemin, {
-      method: methode,
-      signal: AbortSignal.timeout(600_000),
-      headers: corps === undefined ? {} : { 'Content-Type': 'application/json' },
-      body: corps === undefined ? undefined : JSON.stringify(corps),
-    });
-    const charge = await reponse.json().catch(() => ({}));
-    if (!reponse.ok) {
-      const { error, message } = charge.value ?? {};
-      throw new Error(`${methode} ${chemin} → ${reponse.status} ${error ?? ''}: ${message ?? JSON.stringify(charge)}`);
-    }
-    return charge.value;
+  requete(methode, chemin, corps) {
+    return requeteWebDriver(this.base, methode, chemin, corps, 600_000);
   }
 
   /** Launches the window (the driver spawns `binaire`). */

@@ -3,9 +3,9 @@
 // through scripts/window-smoke, which provides Xvfb and a throw-away HOME.
 import { spawn, execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { attendrePret, portLibre, requeteWebDriver } from '../../bench/window/webdriver.mjs';
 
 const binary = process.env.KESTOR_BINARY;
 const driverPath = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
@@ -28,47 +28,17 @@ function fail(message) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 class WebDriver {
   constructor(base) {
     this.base = base;
   }
 
-  async request(method, path, body) {
-    const response = await fetch(this.base + path, {
-      method,
-      signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
-      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const payload = await response.json().catch(() => ({}));
-    if (!response.ok) {
-      const { error, message } = payload.value ?? {};
-      throw new Error(`${method} ${path} → ${response.status} ${error ?? ''}: ${message ?? JSON.stringify(payload)}`);
-    }
-    return payload.value;
+  request(method, path, body) {
+    return requeteWebDriver(this.base, method, path, body, REQUEST_TIMEOUT_MS);
   }
 
-  async waitReady(timeoutMs) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      try {
-        if ((await this.request('GET', '/status')).ready) return;
-      } catch (e) {
-        if (Date.now() > deadline) throw new Error(`WebKitWebDriver ne répond pas : ${e.message}`);
-      }
-      await sleep(100);
-    }
+  waitReady(timeoutMs) {
+    return attendrePret((method, path) => this.request(method, path), timeoutMs);
   }
 
   async newSession() {
@@ -123,7 +93,11 @@ class Session {
   }
 
   async click(css) {
-    await this.call('POST', `/element/${await this.element(css)}/click`, {});
+    try {
+      await this.call('POST', `/element/${await this.element(css)}/click`, {});
+    } catch (e) {
+      throw new Error(`clic sur ${css} : ${e.message}`);
+    }
   }
 
   // The client renders into #root once its module script has run.
@@ -200,7 +174,7 @@ const READ_SCRIPT = `
 
 async function main() {
   mkdirSync(artifacts, { recursive: true });
-  const port = await freePort();
+  const port = await portLibre();
   const driverProcess = spawn(driverPath, [`--port=${port}`, '--host=local'], { stdio: ['ignore', 'inherit', 'inherit'] });
   const driver = new WebDriver(`http://127.0.0.1:${port}`);
   const storageKey = 'kestor-window-smoke';
@@ -468,6 +442,114 @@ async function main() {
         if (titre === null) await sleep(200);
       }
       expect(titre === 'Tableau de bord — Mon Entreprise', `titre du tableau de bord : ${titre}`);
+    });
+
+    // The text of the first element matching `css` once `motif` matches it, else what it last read.
+    const waitText = async (css, motif, timeoutMs) => {
+      const deadline = Date.now() + timeoutMs;
+      let texte = null;
+      while (Date.now() < deadline) {
+        texte = await session.execute('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', css);
+        if (texte !== null && motif.test(texte)) return texte;
+        await sleep(200);
+      }
+      throw new Error(`${css} : ${JSON.stringify(texte)}`);
+    };
+    const dossierDocuments = join(home, 'Documents', 'KESTOR Plumora');
+    // Clicks from the page itself once the element is there and enabled: the
+    // driver's own click refuses an element still moving in (a screen opening).
+    const cliquer = async (css) => {
+      const deadline = Date.now() + 20_000;
+      while (Date.now() < deadline) {
+        const fait = await session.execute(
+          'const e = document.querySelector(arguments[0]); if (!e || e.disabled) return false; e.click(); return true;',
+          css,
+        );
+        if (fait) return;
+        await sleep(200);
+      }
+      throw new Error(`${css} introuvable ou inactif`);
+    };
+
+    await check('un PDF exporté depuis une fiche s’écrit sous Documents', async () => {
+      await cliquer('[data-testid="charger-exemples-accueil"]');
+      await cliquer('[data-testid="nav-module1"]');
+      await waitText('[data-testid="liste-module1"]', /PMR-VT-001/, 20_000);
+      await cliquer('[data-testid="ouvrir-ligne-module1"]');
+      await cliquer('[data-testid="pdf-module1"]');
+      // The first document fetches the engine and its fonts.
+      const message = await waitText('[data-testid="message-info-module"]', /module1-\w+-\d{13}\.pdf|Erreur|Échec/, 60_000);
+      const nom = /module1-\w+-\d{13}\.pdf/.exec(message)?.[0];
+      expect(nom !== undefined, `message : ${message}`);
+      const pdf = readFileSync(join(dossierDocuments, nom));
+      expect(pdf.subarray(0, 5).toString() === '%PDF-', `${nom} n’est pas un PDF`);
+      execFileSync('qpdf', ['--check', join(dossierDocuments, nom)]);
+    });
+
+    await check('une sauvegarde chiffrée s’écrit sous Documents', async () => {
+      await cliquer('[data-testid="bouton-parametres"]');
+      await cliquer('[data-testid="btn-exporter-sauvegarde"]');
+      await cliquer('[data-testid="input-phrase-sauvegarde"]');
+      await session.type('[data-testid="input-phrase-sauvegarde"]', 'phrase de la fumée 2026');
+      await cliquer('[data-testid="confirmer-sauvegarde"]');
+      // PBKDF2 with 600 000 iterations, then AES-GCM, then the host writes the file.
+      const message = await waitText('[data-testid="message-parametres"]', /pmr-sauvegarde-\d+\.kestor\.json|Erreur|Échec|impossible/, 60_000);
+      const nom = /pmr-sauvegarde-\d+\.kestor\.json/.exec(message)?.[0];
+      expect(nom !== undefined, `message : ${message}`);
+      const enveloppe = JSON.parse(readFileSync(join(dossierDocuments, nom), 'utf8'));
+      expect(enveloppe.algorithme === 'AES-256-GCM' && enveloppe.iterations === 600000 && enveloppe.donnees.length > 100,
+        `enveloppe : ${JSON.stringify({ ...enveloppe, donnees: enveloppe.donnees?.length })}`);
+    });
+
+    await check('la sauvegarde se restaure dans un profil neuf', async () => {
+      const sauvegarde = readdirSync(dossierDocuments).find((f) => /^pmr-sauvegarde-\d+\.kestor\.json$/.test(f));
+      expect(sauvegarde !== undefined, 'pas de sauvegarde sous Documents');
+      // A fresh profile: the application's databases and settings go (the open
+      // connection gives way to the deletion), then the page starts again.
+      const efface = await session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         localStorage.clear();
+         indexedDB.databases().then((bases) => Promise.all(bases.filter((b) => b.name.startsWith('kestor_')).map((b) =>
+           new Promise((resolve, reject) => {
+             const r = indexedDB.deleteDatabase(b.name);
+             r.onsuccess = () => resolve(b.name);
+             r.onerror = () => reject(r.error);
+           }))))
+           .then((noms) => done(noms.length), (e) => done(String(e)));`,
+      );
+      expect(efface === 1, `bases effacées : ${efface}`);
+      await session.execute('location.reload();');
+      await waitText('[data-testid="bouton-creer-proprietaire"]', /./, 20_000);
+      await cliquer('[data-testid="champ-pin"]');
+      await session.type('[data-testid="champ-pin"]', '482913');
+      await cliquer('[data-testid="bouton-creer-proprietaire"]');
+      await waitText('[data-testid="accueil"] h1', /Tableau de bord/, 30_000);
+      await cliquer('[data-testid="bouton-parametres"]');
+      // The file chooser gets the path as the user would pick it.
+      await session.type('[data-testid="input-restaurer-sauvegarde"]', join(dossierDocuments, sauvegarde));
+      await cliquer('[data-testid="input-phrase-sauvegarde"]');
+      await session.type('[data-testid="input-phrase-sauvegarde"]', 'phrase de la fumée 2026');
+      await cliquer('[data-testid="confirmer-sauvegarde"]');
+      const message = await waitText('[data-testid="message-parametres"] span', /Sauvegarde restaurée|incorrecte|Erreur|impossible/, 60_000);
+      expect(/^Sauvegarde restaurée : \d+ module\(s\), 15 fiche\(s\)\.$/.test(message.trim()), `message : ${message}`);
+      await cliquer('[data-testid="nav-module1"]');
+      await waitText('[data-testid="liste-module1"]', /PMR-VT-001/, 20_000);
+    });
+
+    await check('le partage Wi-Fi local démarre et s’arrête depuis l’écran Équipe', async () => {
+      await cliquer('[data-testid="nav-equipe"]');
+      await waitText('[data-testid="badge-serveur-wifi"]', /^Serveur Wi-Fi arrêté$/, 20_000);
+      await cliquer('[data-testid="btn-toggle-wifi"]');
+      const badge = await waitText('[data-testid="badge-serveur-wifi"]', /^Actif · http:\/\/[\d.]+:\d+$/, 20_000);
+      // The host's server answers on every interface; asked on loopback only.
+      const port = Number(/:(\d+)$/.exec(badge)[1]);
+      const info = await fetch(`http://127.0.0.1:${port}/api/wifi/info`);
+      expect(info.status === 200, `/api/wifi/info : ${info.status}`);
+      await info.arrayBuffer();
+      await cliquer('[data-testid="btn-toggle-wifi"]');
+      await waitText('[data-testid="badge-serveur-wifi"]', /^Serveur Wi-Fi arrêté$/, 20_000);
+      const apres = await fetch(`http://127.0.0.1:${port}/api/wifi/info`).then((r) => `HTTP ${r.status}`, () => 'refusé');
+      expect(apres === 'refusé', `après l’arrêt : ${apres}`);
     });
 
     let stored = 'non écrit';

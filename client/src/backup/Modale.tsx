@@ -4,11 +4,8 @@
  * close, like the frame's Back.
  */
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { BoiteModale } from '../shell/BoiteModale';
 import '../../assets/sauvegarde.css';
-
-const FOCALISABLES =
-  'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
 interface Proprietes {
   libelle: string;
@@ -18,56 +15,23 @@ interface Proprietes {
   children: ComponentChildren;
 }
 
+/** A control marked `data-focus-initial` takes focus first, else the first field or button. */
+function premierControle(boite: HTMLElement): HTMLElement | null {
+  return boite.querySelector<HTMLElement>('[data-focus-initial]') ?? boite.querySelector<HTMLElement>('input, button');
+}
+
 export function Modale({ libelle, testId, classe = '', onFermer, children }: Proprietes) {
-  const boite = useRef<HTMLDivElement>(null);
-  const fermer = useRef(onFermer);
-  fermer.current = onFermer;
-
-  useEffect(() => {
-    const precedent = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const premier =
-      boite.current?.querySelector<HTMLElement>('[data-focus-initial]') ??
-      boite.current?.querySelector<HTMLElement>('input, button');
-    (premier ?? boite.current)?.focus();
-    return () => {
-      if (precedent?.isConnected === true) precedent.focus();
-    };
-  }, []);
-
-  const surTouche = (e: KeyboardEvent) => {
-    if (e.key === 'Escape') {
-      e.stopPropagation();
-      fermer.current();
-      return;
-    }
-    if (e.key !== 'Tab' || boite.current === null) return;
-    const elements = [...boite.current.querySelectorAll<HTMLElement>(FOCALISABLES)];
-    const premier = elements[0];
-    const dernier = elements.at(-1);
-    if (premier === undefined || dernier === undefined) return;
-    if (e.shiftKey && document.activeElement === premier) {
-      e.preventDefault();
-      dernier.focus();
-    } else if (!e.shiftKey && document.activeElement === dernier) {
-      e.preventDefault();
-      premier.focus();
-    }
-  };
-
   return (
     <div class="kestor-voile">
-      <div
-        ref={boite}
-        class={`kestor-dialogue ${classe}`}
-        role="dialog"
-        aria-modal="true"
-        aria-label={libelle}
-        data-testid={testId}
-        tabIndex={-1}
-        onKeyDown={surTouche}
+      <BoiteModale
+        libelle={libelle}
+        testId={testId}
+        classe={`kestor-dialogue ${classe}`}
+        onFermer={onFermer}
+        premierControle={premierControle}
       >
         {children}
-      </div>
+      </BoiteModale>
     </div>
   );
 }

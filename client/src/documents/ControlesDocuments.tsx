@@ -15,13 +15,27 @@ interface ProprietesListe {
   onOrientation: (o: Orientation) => void;
   onApercu: () => void;
   onFicheVierge: () => void;
+  modeAlignement: boolean;
+  /** Cell and column styles, plus one for a density other than normal. */
+  personnalisations: number;
+  onAlignement: () => void;
 }
 
-/** List tools: orientation of list statements, preview of the visible list, blank form. */
+/** List tools: orientation of list statements, alignment mode, preview of the visible list, blank form. */
 export function OutilsDocumentsListe(p: ProprietesListe) {
   return (
     <div class="kestor-doc-controles">
       <SelecteurOrientation orientation={p.orientation} type="liste" onChange={p.onOrientation} compact prefixe="orientation-liste" />
+      <button
+        type="button"
+        class="kestor-ws-bouton"
+        data-testid={`alignement-cellules-${p.moduleId}`}
+        aria-pressed={p.modeAlignement}
+        title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+        onClick={p.onAlignement}
+      >
+        Alignement{p.personnalisations > 0 ? ` (${p.personnalisations})` : ''}
+      </button>
       <button type="button" class="kestor-ws-bouton" data-testid={`apercu-${p.moduleId}`} disabled={p.vide} onClick={p.onApercu}>
         <Icone nom="apercu" /> Aperçu
       </button>

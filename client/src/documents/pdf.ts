@@ -45,6 +45,8 @@ export interface StylePdf {
   /** Left, top, right, bottom. */
   margin?: [number, number, number, number];
   wordBreak?: 'normal' | 'break-all';
+  /** Multiple of the font size. */
+  lineHeight?: number;
 }
 
 export interface NoeudTexte extends StylePdf {

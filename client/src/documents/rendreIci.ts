@@ -1,10 +1,11 @@
 /**
- * Rendering a document content with the engine in this thread: the worker's
+ * Rendering a document content or a title with the engine in this thread: the worker's
  * whole job, and the path of tests that run without workers.
  */
 import type { ContenuDocument } from './contenu';
 import { chargerMoteur, preparerDocument } from './moteur';
-import { construireDocumentPdf } from './pdf';
+import { construireDocumentPdf, type DocumentMoteur } from './pdf';
+import { construireDocumentTitre, type TitreAImprimer } from './titre';
 
 export interface RenduPdf {
   base64: string;
@@ -20,9 +21,17 @@ const sansConversion = () => Promise.reject(new Error("Format d'image non pris e
  * PNG or JPEG) costs the image, never the document: the rendering is tried
  * again without images.
  */
-export async function rendreContenuIci(contenu: ContenuDocument): Promise<RenduPdf> {
+export function rendreContenuIci(contenu: ContenuDocument): Promise<RenduPdf> {
+  return rendreDocumentIci(construireDocumentPdf(contenu));
+}
+
+/** A certificate or a diploma, with the same fallback for its images. */
+export function rendreTitreIci(titre: TitreAImprimer): Promise<RenduPdf> {
+  return rendreDocumentIci(construireDocumentTitre(titre));
+}
+
+async function rendreDocumentIci(document: DocumentMoteur): Promise<RenduPdf> {
   const moteur = await chargerMoteur();
-  const document = construireDocumentPdf(contenu);
   const prepare = await preparerDocument(document, moteur.couverture, sansConversion);
   try {
     return { base64: await moteur.creer(prepare.document).getBase64(), imagesOmises: prepare.imagesOmises };

@@ -7,6 +7,7 @@ import type { ProfilOrganisation } from '../records/profil';
 import type { ContenuDocument } from './contenu';
 import { formatImage } from './images';
 import type { RenduPdf } from './rendreIci';
+import type { ImagesTitre, TitreAImprimer } from './titre';
 import type { DemandeRendu, ReponseRendu } from './travailleurPdf';
 import TravailleurPdf from './travailleurPdf?worker';
 
@@ -22,14 +23,14 @@ const COTE_MAX_IMAGE_PX = 1600;
  * Decodes an image with the browser and re-encodes it as PNG, so that formats
  * the engine refuses (WebP, GIF, BMP, SVG…) still print.
  */
-export async function convertirEnPng(dataUrl: string): Promise<string> {
+export async function convertirEnPng(dataUrl: string, agrandissement = 1): Promise<string> {
   const image = new Image();
   image.src = dataUrl;
   await image.decode();
   const largeur = image.naturalWidth;
   const hauteur = image.naturalHeight;
   if (largeur === 0 || hauteur === 0) throw new Error('Image vide');
-  const echelle = Math.min(1, COTE_MAX_IMAGE_PX / Math.max(largeur, hauteur));
+  const echelle = Math.min(agrandissement, COTE_MAX_IMAGE_PX / Math.max(largeur, hauteur));
   const toile = document.createElement('canvas');
   toile.width = Math.max(1, Math.round(largeur * echelle));
   toile.height = Math.max(1, Math.round(hauteur * echelle));
@@ -108,26 +109,59 @@ function obtenirTravailleur(): Worker {
   return t;
 }
 
-function rendreParTravailleur(contenu: ContenuDocument): Promise<RenduPdf> {
+/** The publisher's drawings are small; four times their size prints sharp at their place on a title. */
+const AGRANDISSEMENT_TITRE = 4;
+
+type Charge = { contenu: ContenuDocument } | { titre: TitreAImprimer };
+
+function rendreParTravailleur(charge: Charge): Promise<RenduPdf> {
   return new Promise((ok, ko) => {
     dernierId += 1;
     attentes.set(dernierId, { ok, ko });
-    const demande: DemandeRendu = { id: dernierId, contenu };
+    const demande: DemandeRendu = { id: dernierId, ...charge };
     obtenirTravailleur().postMessage(demande);
   });
 }
 
 /** Unit tests run without workers: the engine then runs in this thread. The application always has workers. */
-async function rendreSansTravailleur(contenu: ContenuDocument): Promise<RenduPdf> {
+async function rendreSansTravailleur(charge: Charge): Promise<RenduPdf> {
   if (import.meta.env.MODE !== 'test') throw new Error('Moteur PDF indisponible : ce navigateur ne prend pas en charge les travailleurs');
-  const { rendreContenuIci } = await import('./rendreIci');
-  return rendreContenuIci(contenu);
+  const { rendreContenuIci, rendreTitreIci } = await import('./rendreIci');
+  return 'titre' in charge ? rendreTitreIci(charge.titre) : rendreContenuIci(charge.contenu);
+}
+
+function rendreCharge(charge: Charge): Promise<RenduPdf> {
+  const sansTravailleur = import.meta.env.MODE === 'test' || typeof Worker === 'undefined';
+  return sansTravailleur ? rendreSansTravailleur(charge) : rendreParTravailleur(charge);
 }
 
 /** The PDF of a document content, and the names of the images it had to leave out. */
 export async function rendreContenu(contenu: ContenuDocument, convertir: ConvertisseurImage = convertirEnPng): Promise<RenduPdf> {
   const pret = await preparerImagesContenu(contenu, convertir);
-  const sansTravailleur = import.meta.env.MODE === 'test' || typeof Worker === 'undefined';
-  const rendu = sansTravailleur ? await rendreSansTravailleur(pret.contenu) : await rendreParTravailleur(pret.contenu);
+  const rendu = await rendreCharge({ contenu: pret.contenu });
   return { base64: rendu.base64, imagesOmises: [...pret.imagesOmises, ...rendu.imagesOmises] };
+}
+
+/**
+ * The PDF of a certificate or diploma. The publisher's images are drawn as
+ * SVG: each is turned into PNG here, where the browser can draw it; one that
+ * cannot be is left out and named.
+ */
+export async function rendreTitre(titre: TitreAImprimer, convertir: ConvertisseurImage = (url) => convertirEnPng(url, AGRANDISSEMENT_TITRE)): Promise<RenduPdf> {
+  const images: ImagesTitre = { ...titre.images };
+  const imagesOmises: string[] = [];
+  for (const nom of ['logo', 'signature', 'cachet'] as const) {
+    const source = images[nom];
+    if (source === '' || formatImage(source) !== 'autre') continue;
+    let png = '';
+    try {
+      png = await convertir(source);
+    } catch {
+      // Left out below.
+    }
+    images[nom] = formatImage(png) === 'png' ? png : '';
+    if (images[nom] === '') imagesOmises.push(nom);
+  }
+  const rendu = await rendreCharge({ titre: { ...titre, images } });
+  return { base64: rendu.base64, imagesOmises: [...imagesOmises, ...rendu.imagesOmises] };
 }

@@ -1,15 +1,13 @@
 /**
  * The PDF engine's own thread: a long list statement takes seconds to lay
  * out, and the page must stay responsive meanwhile. It receives a document
- * content with its images ready and answers with the PDF as base64 text.
+ * content (or a title) with its images ready and answers with the PDF as base64 text.
  */
 import type { ContenuDocument } from './contenu';
-import { rendreContenuIci, type RenduPdf } from './rendreIci';
+import { rendreContenuIci, rendreTitreIci, type RenduPdf } from './rendreIci';
+import type { TitreAImprimer } from './titre';
 
-export interface DemandeRendu {
-  id: number;
-  contenu: ContenuDocument;
-}
+export type DemandeRendu = { id: number; contenu: ContenuDocument } | { id: number; titre: TitreAImprimer };
 
 export type ReponseRendu = { id: number; ok: true; rendu: RenduPdf } | { id: number; ok: false; message: string };
 
@@ -21,8 +19,9 @@ interface Portee {
 const portee = self as unknown as Portee;
 
 portee.onmessage = (e) => {
-  const { id, contenu } = e.data;
-  rendreContenuIci(contenu).then(
+  const demande = e.data;
+  const { id } = demande;
+  ('titre' in demande ? rendreTitreIci(demande.titre) : rendreContenuIci(demande.contenu)).then(
     (rendu) => {
       portee.postMessage({ id, ok: true, rendu });
     },

@@ -10,9 +10,17 @@ import { texteErreur } from '../host/bridge';
 import type { DefinitionModule, EnregistrementModule } from '../records/catalogue';
 import { aujourdhui } from '../records/dates';
 import type { ProfilOrganisation } from '../records/profil';
+import { appliquerMembre, type CibleAlignement, type MembreStyle, type Portee } from './alignement';
 import type { ContexteDocuments, TypeDocumentModule } from './documentsModule';
 import type { Orientation } from './orientation';
-import { lireReglagesTableau, preferenceOrientation, sauverPreferenceOrientation, sauverReglagesTableau, type ReglagesTableau } from './preferences';
+import {
+  lireReglagesTableau,
+  preferenceOrientation,
+  reinitialiserReglagesTableau,
+  sauverPreferenceOrientation,
+  sauverReglagesTableau,
+  type ReglagesTableau,
+} from './preferences';
 
 /** The builders and operations, fetched once on the first document action. */
 export function chargerOperations() {
@@ -49,6 +57,17 @@ export interface DocumentsModule {
   partagerPdf: (cibles: readonly EnregistrementModule[], titre: string, orientation: Orientation, type: TypeDocumentModule) => Promise<string>;
   ouvrirApercu: (titre: string, cibles: readonly EnregistrementModule[], type: TypeDocumentModule, orientation: Orientation) => void;
   fermerApercu: () => void;
+  /** Alignment mode: the toolbar is shown and clicks on the table choose a cell or a heading. */
+  modeAlignement: boolean;
+  cibleAlignement: CibleAlignement | null;
+  porteeAlignement: Portee;
+  /** Turns the mode on or off; turning it on with no target takes `premiere` (the first visible cell), scope "cellule". */
+  basculerAlignement: (premiere: CibleAlignement | null) => void;
+  /** A cell or heading chosen on the table; a double click also turns the mode on. */
+  choisirCible: (cible: CibleAlignement, portee: Portee, activer: boolean) => void;
+  changerPortee: (portee: Portee) => void;
+  appliquerAlignement: (membre: MembreStyle) => void;
+  reinitialiserAlignement: () => void;
 }
 
 export function useDocumentsModule({ module, structure, maintenant, onMessage }: Entrees): DocumentsModule {
@@ -58,6 +77,9 @@ export function useDocumentsModule({ module, structure, maintenant, onMessage }:
   const [listeChangeeIci, setListeChangeeIci] = useState(false);
   const [reglages, setReglages] = useState<ReglagesTableau>(() => lireReglagesTableau(module.id));
   const [apercu, setApercu] = useState<ApercuOuvert | null>(null);
+  const [modeAlignement, setModeAlignement] = useState(false);
+  const [cibleAlignement, setCibleAlignement] = useState<CibleAlignement | null>(null);
+  const [porteeAlignement, setPorteeAlignement] = useState<Portee>('cellule');
 
   const contexte = (): ContexteDocuments => ({ module, structure, reglages, date: aujourdhui(maintenant()) });
 
@@ -130,6 +152,32 @@ export function useDocumentsModule({ module, structure, maintenant, onMessage }:
     },
     fermerApercu: () => {
       setApercu(null);
+    },
+    modeAlignement,
+    cibleAlignement,
+    porteeAlignement,
+    basculerAlignement: (premiere) => {
+      if (modeAlignement) {
+        setModeAlignement(false);
+        return;
+      }
+      setModeAlignement(true);
+      if (cibleAlignement === null && premiere !== null) {
+        setCibleAlignement(premiere);
+        setPorteeAlignement('cellule');
+      }
+    },
+    choisirCible: (cible, portee, activer) => {
+      setCibleAlignement(cible);
+      setPorteeAlignement(portee);
+      if (activer) setModeAlignement(true);
+    },
+    changerPortee: setPorteeAlignement,
+    appliquerAlignement: (membre) => {
+      changerReglages(appliquerMembre(reglages, cibleAlignement, porteeAlignement, membre));
+    },
+    reinitialiserAlignement: () => {
+      setReglages(reinitialiserReglagesTableau(module.id));
     },
   };
 }

@@ -3,6 +3,12 @@
  * frame, the lock screen, help and About, and certificates.
  */
 
+/** The publisher's brand word, printed on certificates and diplomas. */
+export const MARQUE_EDITEUR = 'KESTOR';
+
+/** Where the publisher issues its titles. */
+export const VILLE_DELIVRANCE = 'Brazzaville';
+
 /** Support WhatsApp number: international form, digits only. */
 export const TELEPHONE_SUPPORT = '242060000000';
 

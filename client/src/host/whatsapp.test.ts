@@ -14,9 +14,10 @@ describe('adresseWhatsApp', () => {
     );
   });
 
-  it('uses the support number when no digit is left', () => {
-    expect(adresseWhatsApp('a', 'aucun')).toBe(`https://wa.me/${TELEPHONE_SUPPORT}?text=a`);
-    expect(adresseWhatsApp('a')).toBe(`https://wa.me/${TELEPHONE_SUPPORT}?text=a`);
+  it('names no recipient when no digit is given, so the user picks the contact', () => {
+    expect(adresseWhatsApp('a', 'aucun')).toBe('https://wa.me/?text=a');
+    expect(adresseWhatsApp('a')).toBe('https://wa.me/?text=a');
+    expect(adresseWhatsApp('a')).not.toContain(TELEPHONE_SUPPORT);
   });
 });
 
@@ -40,14 +41,14 @@ describe('ouvrirWhatsApp', () => {
   it('falls back to a new browsing context when the host refuses', async () => {
     installerHote(() => Promise.reject(new Error('Seule l’ouverture volontaire de WhatsApp est autorisée.')));
     const resultat = await ouvrirWhatsApp('Salut');
-    const url = `https://wa.me/${TELEPHONE_SUPPORT}?text=Salut`;
+    const url = 'https://wa.me/?text=Salut';
     expect(ouvrir).toHaveBeenCalledWith(url, '_blank', 'noopener,noreferrer');
     expect(resultat).toEqual({ ok: true, url, message: MESSAGE });
   });
 
   it('opens a new browsing context without a host', async () => {
     const resultat = await ouvrirWhatsApp('Salut', '');
-    const url = `https://wa.me/${TELEPHONE_SUPPORT}?text=Salut`;
+    const url = 'https://wa.me/?text=Salut';
     expect(ouvrir).toHaveBeenCalledWith(url, '_blank', 'noopener,noreferrer');
     expect(resultat).toEqual({ ok: true, url, message: MESSAGE });
   });

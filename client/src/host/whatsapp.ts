@@ -1,6 +1,6 @@
 /** Open-WhatsApp wrapper: host opener or a new browser tab. */
 import { hostDisponible, invoke } from './bridge';
-import { PREFIXE_WHATSAPP, TELEPHONE_SUPPORT } from './editeur';
+import { PREFIXE_WHATSAPP } from './editeur';
 
 export interface ResultatWhatsApp {
   ok: true;
@@ -10,15 +10,19 @@ export interface ResultatWhatsApp {
 
 const MESSAGE_OUVERT = "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.";
 
-export function adresseWhatsApp(message: string, telephone: string = TELEPHONE_SUPPORT): string {
-  const chiffres = telephone.replace(/\D/g, '');
-  const numero = chiffres === '' ? TELEPHONE_SUPPORT : chiffres;
+/**
+ * Click-to-chat address. Without a number WhatsApp opens with the message and
+ * lets the user pick the contact: farm data never go to a recipient the user
+ * did not choose. Support contacts pass the support number themselves.
+ */
+export function adresseWhatsApp(message: string, telephone = ''): string {
+  const numero = telephone.replace(/\D/g, '');
   return `${PREFIXE_WHATSAPP}${numero}?text=${encodeURIComponent(message)}`;
 }
 
 export async function ouvrirWhatsApp(
   message: string,
-  telephone: string = TELEPHONE_SUPPORT,
+  telephone = '',
 ): Promise<ResultatWhatsApp> {
   const url = adresseWhatsApp(message, telephone);
   let ouvertParHote = false;

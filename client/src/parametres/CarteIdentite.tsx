@@ -4,7 +4,7 @@
  * only "Enregistrer l'identité" stores it. Nothing is validated.
  */
 import { changerPays, PAYS, paysParCode, type ProfilOrganisation } from '../records/profil';
-import { ChampGrille } from '../shell/compte/ChampGrille';
+import { ChampGrille, ChampTexteGrille } from '../shell/compte/ChampGrille';
 
 type ChampTexte = 'nomOrganisme' | 'villeSignature' | 'signataireFonction' | 'signataireNom' | 'mentionsDroite';
 
@@ -32,16 +32,16 @@ export function CarteIdentite({ profil, enCours, onChange, onEnregistrer }: Prop
     >
       <h2>Identité de votre entreprise et documents A4</h2>
       <div class="kestor-form-grid">
-        <ChampGrille id="param-nom" libelle="Entreprise *" ratio={60} ligne={1}>
-          <input
-            id="param-nom"
-            data-testid="param-nom-org"
-            type="text"
-            autocomplete="organization"
-            value={profil.nomOrganisme}
-            onInput={saisir('nomOrganisme')}
-          />
-        </ChampGrille>
+        <ChampTexteGrille
+          id="param-nom"
+          testId="param-nom-org"
+          libelle="Entreprise *"
+          ratio={60}
+          ligne={1}
+          autocomplete="organization"
+          valeur={profil.nomOrganisme}
+          onInput={saisir('nomOrganisme')}
+        />
         <ChampGrille id="param-pays" libelle="Pays & devise" ratio={40} ligne={1}>
           <select
             id="param-pays"
@@ -56,28 +56,34 @@ export function CarteIdentite({ profil, enCours, onChange, onEnregistrer }: Prop
             ))}
           </select>
         </ChampGrille>
-        <ChampGrille id="param-ville" libelle="Ville signature" ratio={34} ligne={2}>
-          <input id="param-ville" data-testid="param-ville" type="text" value={profil.villeSignature} onInput={saisir('villeSignature')} />
-        </ChampGrille>
-        <ChampGrille id="param-fonction" libelle="Fonction" ratio={33} ligne={2}>
-          <input
-            id="param-fonction"
-            data-testid="param-fonction"
-            type="text"
-            value={profil.signataireFonction}
-            onInput={saisir('signataireFonction')}
-          />
-        </ChampGrille>
-        <ChampGrille id="param-signataire" libelle="Signataire" ratio={33} ligne={2}>
-          <input
-            id="param-signataire"
-            data-testid="param-signataire"
-            type="text"
-            autocomplete="name"
-            value={profil.signataireNom}
-            onInput={saisir('signataireNom')}
-          />
-        </ChampGrille>
+        <ChampTexteGrille
+          id="param-ville"
+          testId="param-ville"
+          libelle="Ville signature"
+          ratio={34}
+          ligne={2}
+          valeur={profil.villeSignature}
+          onInput={saisir('villeSignature')}
+        />
+        <ChampTexteGrille
+          id="param-fonction"
+          testId="param-fonction"
+          libelle="Fonction"
+          ratio={33}
+          ligne={2}
+          valeur={profil.signataireFonction}
+          onInput={saisir('signataireFonction')}
+        />
+        <ChampTexteGrille
+          id="param-signataire"
+          testId="param-signataire"
+          libelle="Signataire"
+          ratio={33}
+          ligne={2}
+          autocomplete="name"
+          valeur={profil.signataireNom}
+          onInput={saisir('signataireNom')}
+        />
         <ChampGrille id="param-mentions" libelle="Mentions en-tête A4" ratio={100} ligne={3}>
           <textarea
             id="param-mentions"

@@ -29,6 +29,8 @@ export interface ProprietesEcranParametres {
   onRestaurerSauvegarde: (fichier: Uint8Array, onTermine: (message: string) => void) => void;
   /** Records changed: the frame recounts them. */
   onDonneesModifiees: () => void;
+  /** The profile was stored: sharing sends it on at once. */
+  onProfilEnregistre?: () => void;
   /** Reads and converts a chosen image; tests give their own. */
   preparerImage?: (fichier: Blob) => Promise<string>;
 }
@@ -101,6 +103,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         setEnregistrement(null);
       }
       p.onProfil(suivant);
+      p.onProfilEnregistre?.();
       informer(texte);
     });
 

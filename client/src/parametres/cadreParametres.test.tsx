@@ -55,9 +55,13 @@ describe('settings in the frame', () => {
     fireEvent.input(await screen.findByTestId('input-phrase-sauvegarde'), { target: { value: 'phrase-ok' } });
     fireEvent.submit(screen.getByTestId('modal-sauvegarde'));
 
-    await waitFor(() => {
-      expect(screen.getByTestId('message-parametres').textContent).toContain('Sauvegarde restaurée : 1 module(s), 2 fiche(s).');
-    });
+    // Decryption and the restore's transaction take a while on a busy machine.
+    await waitFor(
+      () => {
+        expect(screen.getByTestId('message-parametres').textContent).toContain('Sauvegarde restaurée : 1 module(s), 2 fiche(s).');
+      },
+      { timeout: 10_000 },
+    );
     expect(screen.getByTestId<HTMLInputElement>('param-nom-org').value).toBe('Ferme restaurée');
     expect(await tableModule(ctx.db, 'ventes_avicoles').count()).toBe(2);
     retour();

@@ -27,6 +27,8 @@ export const ACTIONS_JOURNAL = [
   'REVOCATION_COLLAB',
   'REACTIVATION_COLLAB',
   'INVITATION_VALIDEE',
+  /** A collaborator's change the owner's device refused to apply (not a module table). */
+  'MUTATION_WIFI_REFUSEE',
 ] as const;
 
 export type ActionJournal = (typeof ACTIONS_JOURNAL)[number];

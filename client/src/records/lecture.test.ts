@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { cmp } from 'dexie';
 import { IDBKeyRange } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
 import { TABLES_MODULES, type EnregistrementModule } from './catalogue';
@@ -29,16 +30,16 @@ async function autreConnexion(b: BaseDeTest): Promise<Contexte> {
 }
 
 describe('whole-table reads', () => {
-  it.each([
-    ['slices and one left over', 7],
-    ['whole slices only', 6],
-    ['less than a slice', 2],
-  ])('reads every record once, in key order: %s', async (_cas, n) => {
+  it.each<[string, string[]]>([
+    ['less than a first slice', ['b', 'a']],
+    ['exactly one first slice', ['c', 'b', 'a']],
+    ['UUIDs spread over the ranges', ['ffff-2', '00-1', '3f', '40', '3fff', 'ex-module1-1', '04', 'fc', 'a0-9', 'zz', 'fb']],
+    ['ids that are not UUIDs, numbers first', [42, 'Z', 'ex-module1-2', 'ex-module1-1', 7, 'ab'] as never],
+  ])('reads every record once, in key order: %s', async (_cas, ids) => {
     const b = await baseDeTest();
-    // Written in reverse: the read gives key order all the same.
-    const ids = Array.from({ length: n }, (_, i) => `id-${String(i * 5).padStart(2, '0')}`);
-    await tableModule(b.ctx.db, VENTES).bulkPut([...ids].reverse().map((id) => ({ id }) as never));
-    expect((await lireTableEntiere(b.ctx, VENTES, 3)).map((e) => e.id)).toEqual(ids);
+    await tableModule(b.ctx.db, VENTES).bulkPut(ids.map((id) => ({ id }) as never));
+    const attendu = [...ids].sort((x, y) => cmp(x, y));
+    expect((await lireTableEntiere(b.ctx, VENTES, 3)).map((e) => e.id)).toEqual(attendu);
   });
 
   it('reads an empty table and refuses an unknown one', async () => {

@@ -10,7 +10,7 @@
  * over a BroadcastChannel). The generation is taken before the read starts,
  * so a change committed during the read leaves the copy stale, never wrong.
  */
-import { Dexie } from 'dexie';
+import { cmp, Dexie } from 'dexie';
 import { TABLES_MODULES, type EnregistrementModule } from './catalogue';
 import type { Contexte } from './contexte';
 import { tableModule, verifierTable, type BaseKestor } from './db';
@@ -45,26 +45,44 @@ function copiesDe(db: BaseKestor): Map<string, Copie> {
   return parTable;
 }
 
-/** Records per `getAll` slice: each slice is decoded in a task of its own. */
-export const TRANCHE_LECTURE = 2000;
+/** The first slice of a table: a small table ends there, in one request. */
+export const PREMIERE_TRANCHE = 500;
+
+/**
+ * Where the rest of a larger table is cut into ranges, all asked for at
+ * once: ids are UUIDs, whose two leading hexadecimal digits spread them
+ * evenly over 64 ranges. Other ids fall in some range all the same (the last
+ * one is open), only less evenly.
+ */
+const BORNES_PLAGES = Array.from({ length: 63 }, (_, i) => ((i + 1) * 4).toString(16).padStart(2, '0'));
 
 /**
  * The whole table from the database, in key order, in one read transaction
- * (a consistent snapshot), in slices that each start after the last key of
- * the one before.
+ * (a consistent snapshot). Measured with 20 000 sales (see the benchmarks):
+ * WebKit answers a cursor one record per round trip and one large getAll
+ * slowly, but answers many range requests sent together nearly in parallel;
+ * Chromium decodes each answer in a task of its own, so ranges of a few
+ * hundred records never block the page for long. Both read the table about
+ * as fast this way as in their own best way.
  */
-export async function lireTableEntiere(ctx: Contexte, table: string, taille = TRANCHE_LECTURE): Promise<EnregistrementModule[]> {
+export async function lireTableEntiere(ctx: Contexte, table: string, premiere = PREMIERE_TRANCHE): Promise<EnregistrementModule[]> {
   verifierTable(table);
   const store = tableModule(ctx.db, table);
   return ctx.db.transaction('r', store, async () => {
-    const tout: EnregistrementModule[] = [];
-    let tranche = await store.limit(taille).toArray();
-    for (;;) {
-      for (const e of tranche) tout.push(e);
-      const derniere = tranche[tranche.length - 1];
-      if (tranche.length < taille || derniere === undefined) return tout;
-      tranche = await store.where(':id').above(derniere.id).limit(taille).toArray();
-    }
+    const debut = await store.limit(premiere).toArray();
+    const derniere = debut[debut.length - 1];
+    if (debut.length < premiere || derniere === undefined) return debut;
+    // Ranges above the first slice: (last key read, b1), [b1, b2) … [bn, end).
+    const bornes = BORNES_PLAGES.filter((b) => cmp(b, derniere.id) > 0);
+    const parties = await Promise.all(
+      [derniere.id, ...bornes].map((bas, i, toutes) => {
+        const haut = toutes[i + 1];
+        const cles = store.where(':id');
+        if (haut === undefined) return (i === 0 ? cles.above(bas) : cles.aboveOrEqual(bas)).toArray();
+        return cles.between(bas, haut, i !== 0, false).toArray();
+      }),
+    );
+    return debut.concat(...parties);
   });
 }
 

@@ -420,6 +420,7 @@ describe('données', () => {
     expect(screen.getByTestId('faux-module').dataset.module).toBe('module4');
     fireEvent.click(screen.getByTestId('nav-aide'));
     fireEvent.click(screen.getByTestId('btn-ouvrir-formation'));
-    expect(screen.getByTestId('ecran-formation')).toBeTruthy();
+    // The training screen is loaded on first use.
+    expect(await screen.findByTestId('ecran-formation')).toBeTruthy();
   });
 });

@@ -9,11 +9,17 @@ import { useConflitsSync, ZoneConflitsSync } from '../backup/useConflitsSync';
 import { useSauvegarde, ZoneSauvegarde } from '../backup/useSauvegarde';
 import { texteErreur } from '../host/bridge';
 import { EcranParametres } from '../parametres/EcranParametres';
+import { FormationDifferee } from '../training/FormationDifferee';
+import { EquipeDifferee } from '../sharing/equipe/EquipeDifferee';
+import { usePartageProprietaire } from '../sharing/proprietaire/usePartage';
+import { detecterDansLaPage, type ModeDetecte } from '../sharing/collaborateur/detection';
+import type * as CoteCollaborateur from '../sharing/collaborateur/mode';
 import { MODULES } from '../records/catalogue';
 import type { Contexte } from '../records/contexte';
 import { profilDefaut, type ProfilOrganisation } from '../records/profil';
 import { chargerExemples } from '../records/store';
 import { compterEnregistrements, type CompteursModules } from '../workspace/compteurs';
+import type { EnvoyerMutation, TablesExternes } from '../workspace/donnees';
 import type { AccesCompte, CompteCadre } from './acces';
 import { Cadre } from './Cadre';
 import { contexteParDefaut, lireProfil } from './demarrage';
@@ -38,7 +44,20 @@ export interface ContexteEcranModule {
   onVueChange: (vue: 'liste' | 'formulaire' | 'fiche') => void;
   onEntrainerFormulaire: (moduleId: string) => void;
   onDonneesModifiees: () => void;
+  /** Collaborator's device: the owner's snapshot tables and the way changes reach the owner. */
+  tablesExternes?: TablesExternes;
+  onMutationExterne?: EnvoyerMutation;
 }
+
+/** The collaborator side, loaded on demand, and its session with the owner's server. */
+interface Collaboration {
+  cote: typeof CoteCollaborateur;
+  session: CoteCollaborateur.SessionCollaborateur;
+}
+
+const LIMITE_COLLABORATEUR_MS = 5 * 60 * 1000;
+const FIN_INACTIVITE_WIFI = "Session Wi-Fi expirée après 5 minutes d'inactivité.";
+const FIN_ARRIERE_PLAN_WIFI = "Session Wi-Fi fermée après 5 minutes d'inactivité.";
 
 export interface ProprietesApplication<C extends CompteCadre> {
   acces: AccesCompte<C>;
@@ -46,6 +65,8 @@ export interface ProprietesApplication<C extends CompteCadre> {
   ouvrirContexte?: () => Promise<Contexte>;
   /** Draws the module screen; a stand-in is shown until it exists. */
   ecranModule?: (contexte: ContexteEcranModule) => ComponentChildren;
+  /** Decides whether this is a collaborator's browser; tests give their own answer. */
+  detecterCollaborateur?: () => Promise<ModeDetecte>;
 }
 
 /** The account screens are each a `<main>` of their own, beside the reduced header. */
@@ -62,6 +83,7 @@ export function Application<C extends CompteCadre>({
   acces,
   ouvrirContexte = contexteParDefaut,
   ecranModule,
+  detecterCollaborateur = detecterDansLaPage,
 }: ProprietesApplication<C>) {
   const [ctx, setCtx] = useState<Contexte | null>(null);
   const [erreurDemarrage, setErreurDemarrage] = useState<string | null>(null);
@@ -73,16 +95,25 @@ export function Application<C extends CompteCadre>({
   const [compteurs, setCompteurs] = useState<CompteursModules>({});
   const [barreRepliee, setBarreRepliee] = useState(false);
   const [navigation, envoyer] = useReducer(reduireNavigation, MODULES[0]?.id ?? '', etatInitial);
-  // Collaborator mode is decided at start-up once the collaborator side exists;
-  // until then this is always the owner's device.
-  const modeCollaborateur = false;
+  const [collab, setCollab] = useState<Collaboration | null>(null);
+  const [, redessiner] = useState(0);
+  useEffect(
+    () =>
+      collab?.session.abonner(() => {
+        redessiner((n) => n + 1);
+      }),
+    [collab],
+  );
+  const etatCollab = collab?.session.etat ?? null;
+  const modeCollaborateur = collab !== null;
+  const compteActif: CompteCadre | null = etatCollab === null ? compte : etatCollab.compte;
   const charge = ctx !== null;
-  const cadreVisible = charge && compte !== null && !verrouille;
+  const cadreVisible = charge && compteActif !== null && (modeCollaborateur || !verrouille);
 
   const refTitre = useRef<HTMLSpanElement>(null);
   const affichage = useAffichage({
-    compteId: compte?.id ?? null,
-    declencheurs: [compte?.id, charge, verrouille, navigation.ecran],
+    compteId: compteActif?.id ?? null,
+    declencheurs: [compteActif?.id, charge, verrouille, navigation.ecran],
     refTitre,
   });
   const journal = useJournal(ctx);
@@ -101,17 +132,35 @@ export function Application<C extends CompteCadre>({
   const sauvegarde = useSauvegarde();
   const conflitsSync = useConflitsSync({
     ctx,
-    utilisateur: compte?.identifiant ?? 'proprietaire',
+    utilisateur: compteActif?.identifiant ?? 'proprietaire',
+    resoudreWifi: etatCollab !== null && etatCollab.jeton !== '' ? collab?.session.resoudreWifi : undefined,
     onDonneesModifiees: () => void recompter(),
   });
   const dialogues = useRef({ sauvegarde, conflitsSync });
   dialogues.current = { sauvegarde, conflitsSync };
 
+  // LAN sharing on the owner's device: its status and pull cycle outlive the
+  // team screen and go on behind the lock screen.
+  const partage = usePartageProprietaire({ ctx, profil, modeCollaborateur, onDonnees: () => void recompter() });
+
   useEffect(() => {
     const arret = { demande: false };
     void (async () => {
       try {
-        const c = await ouvrirContexte();
+        // The database serves training records on a collaborator's device too.
+        const [c, mode] = await Promise.all([ouvrirContexte(), detecterCollaborateur()]);
+        if (mode.collaborateur) {
+          const cote = await import('../sharing/collaborateur/mode');
+          const session = new cote.SessionCollaborateur(mode.info, mode.code);
+          session.brancherConflits((nouveaux) => {
+            dialogues.current.conflitsSync.ajouter(nouveaux);
+          });
+          await session.restaurer();
+          if (arret.demande) return;
+          setCollab({ cote, session });
+          setCtx(c);
+          return;
+        }
         // Independent reads, asked for together: each waits for the database, not for the others.
         const [initial, p, n] = await Promise.all([acces.demarrer(c), lireProfil(c), compterEnregistrements(c)]);
         if (arret.demande) return;
@@ -139,11 +188,26 @@ export function Application<C extends CompteCadre>({
     envoyer({ type: 'fermerMenus' });
   }, []);
 
+  const jetonCollab = etatCollab?.jeton ?? '';
   acces.useVerrouillageAuto({
     arme: cadreVisible,
-    cle: `${compte?.id ?? ''}|${String(modeCollaborateur)}`,
-    onVerrouiller: verrouiller,
+    cle: `${compteActif?.id ?? ''}|${String(modeCollaborateur)}|${jetonCollab}`,
+    onVerrouiller: (raison, motif) => {
+      if (collab === null) verrouiller(raison);
+      else void collab.session.deconnecter(motif === 'arriere-plan' ? FIN_ARRIERE_PLAN_WIFI : FIN_INACTIVITE_WIFI);
+    },
+    ...(modeCollaborateur ? { limiteMs: LIMITE_COLLABORATEUR_MS, effacerMarqueur: false } : {}),
   });
+
+  // The collaborator's 4-second cycle, while signed in.
+  const collabConnecte = collab !== null && jetonCollab !== '' && compteActif !== null;
+  useEffect(() => {
+    if (!collabConnecte) return undefined;
+    collab.session.demarrerMinuteur();
+    return () => {
+      collab.session.arreterMinuteur();
+    };
+  }, [collabConnecte]);
 
   // Arrival effects, once per completed navigation.
   const { numero, ecran: ecranArrivee, parRetour } = navigation.arrivee;
@@ -200,8 +264,26 @@ export function Application<C extends CompteCadre>({
   if (erreurDemarrage !== null) return <EcranChargement erreur={erreurDemarrage} />;
   if (ctx === null) return <EcranChargement />;
 
+  if (collab !== null && etatCollab?.compte === null) {
+    const { EcranRejoindre } = collab.cote;
+    return (
+      <FaceAcces>
+        <EcranRejoindre
+          structureNom={etatCollab.info?.structure_nom ?? ''}
+          code={etatCollab.code}
+          messageRejoindre={etatCollab.messageRejoindre}
+          client={collab.session.client}
+          onConnecte={(reponse) => {
+            envoyer({ type: 'afficherAccueil' });
+            void collab.session.completerConnexion(reponse);
+          }}
+        />
+      </FaceAcces>
+    );
+  }
+
   const { PremierDemarrage, Verrouillage } = acces;
-  if (compte === null) {
+  if (collab === null && compte === null) {
     return (
       <FaceAcces>
         <PremierDemarrage
@@ -218,7 +300,7 @@ export function Application<C extends CompteCadre>({
       </FaceAcces>
     );
   }
-  if (verrouille) {
+  if (collab === null && verrouille) {
     return (
       <FaceAcces>
         <Verrouillage
@@ -236,14 +318,17 @@ export function Application<C extends CompteCadre>({
     );
   }
 
-  const compteCourant = compte;
+  const compteCourant = compteActif;
+  // Not reached: each face without an account returned above.
+  if (compteCourant === null) return <EcranChargement />;
+  const profilAffiche = etatCollab?.profil ?? profil;
   return (
     <Cadre
       navigation={navigation}
       envoyer={envoyer}
       compte={compteCourant}
-      profil={profil}
-      compteurs={compteurs}
+      profil={profilAffiche}
+      compteurs={etatCollab === null ? compteurs : etatCollab.compteurs}
       theme={affichage.theme}
       modeCollaborateur={modeCollaborateur}
       modeFormation={navigation.formation}
@@ -252,8 +337,24 @@ export function Application<C extends CompteCadre>({
       refTitre={refTitre}
       onTheme={affichage.basculer}
       onVerrouiller={() => {
-        verrouiller(acces.verrouillerSession());
+        if (collab === null) verrouiller(acces.verrouillerSession());
+        else void collab.session.deconnecter();
       }}
+      {...(collab === null || etatCollab === null
+        ? {}
+        : {
+            connecte: etatCollab.enLigne,
+            banniereCollaborateur: (
+              <collab.cote.BanniereWifi
+                etat={etatCollab}
+                onSynchroniser={() => void collab.session.synchroniser()}
+                onDeconnecter={() => void collab.session.deconnecter()}
+                onFermerAvis={() => {
+                  collab.session.fermerAvis();
+                }}
+              />
+            ),
+          })}
       onBarre={() => {
         setBarreRepliee((r) => !r);
       }}
@@ -276,6 +377,28 @@ export function Application<C extends CompteCadre>({
           onExporterSauvegarde={sauvegarde.ouvrirExport}
           onRestaurerSauvegarde={sauvegarde.ouvrirRestauration}
           onDonneesModifiees={() => void recompter()}
+          onProfilEnregistre={partage.relancer}
+        />
+      )}
+      ecranEquipe={() => (
+        <EquipeDifferee
+          ctx={ctx}
+          utilisateur={compteCourant}
+          profil={profil}
+          partage={partage}
+          onImporterPaquet={conflitsSync.importer}
+        />
+      )}
+      ecranFormation={() => (
+        <FormationDifferee
+          ctx={ctx}
+          modules={MODULES}
+          apprenant={compteCourant.nom_complet}
+          onDemarrerPratique={(moduleId) => {
+            // A history entry to come back to the training, then training mode on that module.
+            envoyer({ type: 'module', moduleId });
+            envoyer({ type: 'entrainer', moduleId });
+          }}
         />
       )}
       dialogues={
@@ -301,7 +424,7 @@ export function Application<C extends CompteCadre>({
                 ctx,
                 navigation: nav,
                 compte: compteCourant,
-                profil,
+                profil: profilAffiche,
                 modeFormation: navigation.formation,
                 ouverture: navigation.arrivee.numero,
                 onDirtyChange: (modifie) => {
@@ -314,6 +437,9 @@ export function Application<C extends CompteCadre>({
                   envoyer({ type: 'entrainer', moduleId });
                 },
                 onDonneesModifiees: () => void recompter(),
+                ...(collab === null
+                  ? {}
+                  : { tablesExternes: etatCollab?.tables ?? {}, onMutationExterne: collab.session.envoyerMutation }),
               }),
           })}
     />

@@ -4,6 +4,7 @@
  * in the application root, so that screen, module and history survive a lock.
  */
 import type { ComponentChildren, Ref } from 'preact';
+import { useEffect, useRef } from 'preact/hooks';
 import { MODULES } from '../records/catalogue';
 import type { EntreeJournal } from '../records/db';
 import type { ProfilOrganisation } from '../records/profil';
@@ -19,6 +20,7 @@ import { EcranAVenir } from './EcranAVenir';
 import { EcranJournal } from './EcranJournal';
 import { ECRANS, type NomEcran } from './ecrans';
 import { EnTete } from './EnTete';
+import { focaliser, titreDe } from './focus';
 import { moduleAffiche, type ProprietesNavigation } from './liens';
 import { MenuPlus, MenuPrincipal } from './Menus';
 import { ecranPermis, type ActionNavigation, type EtatNavigation } from './navigation';
@@ -54,8 +56,16 @@ export interface ProprietesCadre {
   ecranModule?: (navigation: ProprietesNavigation) => ComponentChildren;
   /** The settings screen, drawn by its own component; a stand-in until then. */
   ecranParametres?: () => ComponentChildren;
+  /** The team screen, drawn by its own component; a stand-in until then. */
+  ecranEquipe?: () => ComponentChildren;
+  /** The training screen, drawn by its own component; a stand-in until then. */
+  ecranFormation?: () => ComponentChildren;
   /** Dialogs held by the frame (synchronisation conflicts, backup), mounted after the layout. */
   dialogues?: ComponentChildren;
+  /** Collaborator's device: its banner, above every other one. */
+  banniereCollaborateur?: ComponentChildren;
+  /** Collaborator's device: the last exchange with the owner's device succeeded. */
+  connecte?: boolean;
 }
 
 function BanniereFormation({ onQuitter }: { onQuitter: () => void }) {
@@ -108,6 +118,7 @@ export function Cadre(p: ProprietesCadre) {
             compte={p.compte}
             permissions={permissions}
             modeCollaborateur={modeCollaborateur}
+            {...(p.connecte === undefined ? {} : { connecte: p.connecte })}
             compteurs={p.compteurs}
             onOuvrirModule={navigation.allerModule}
             onOuvrirAide={() => {
@@ -150,15 +161,44 @@ export function Cadre(p: ProprietesCadre) {
           p.ecranParametres()
         );
       case 'equipe':
+        return p.ecranEquipe === undefined ? <EcranAVenir ecran="equipe" titre={ECRANS.equipe.titreDefaut} /> : p.ecranEquipe();
       case 'formation':
-        return <EcranAVenir ecran={ecran} titre={ECRANS[ecran].titreDefaut} />;
+        return p.ecranFormation === undefined ? (
+          <EcranAVenir ecran="formation" titre={ECRANS.formation.titreDefaut} />
+        ) : (
+          p.ecranFormation()
+        );
     }
   };
+
+  // Each completed navigation (an unlock included) puts focus on the new
+  // screen's heading: the control that led there is often gone with the old one.
+  const principal = useRef<HTMLElement>(null);
+  const arrivee = etat.arrivee.numero;
+  useEffect(() => {
+    if (arrivee === 0) return;
+    const main = principal.current;
+    focaliser(titreDe(main) ?? main, false);
+  }, [arrivee]);
 
   const barreBasMasquee = !definition.afficherBarreInferieure || (etat.ecran === 'module' && etat.sousVue !== 'liste');
 
   return (
     <div class="kestor-cadre" data-testid="cadre">
+      <a
+        class="kestor-lien-evitement"
+        href="#contenu-principal"
+        data-testid="lien-aller-contenu"
+        onClick={(e) => {
+          // Focus only: the address keeps no fragment of its own.
+          e.preventDefault();
+          const main = principal.current;
+          focaliser(titreDe(main) ?? main);
+        }}
+      >
+        Aller au contenu
+      </a>
+      {p.banniereCollaborateur}
       {p.modeFormation && (
         <BanniereFormation
           onQuitter={p.onQuitterFormation}
@@ -191,7 +231,7 @@ export function Cadre(p: ProprietesCadre) {
         <BarreLaterale navigation={navigation} repliee={p.barreRepliee} />
         <div class="kestor-zone-principale">
           {definition.afficherBarreContextuelle && <BarreContextuelle navigation={navigation} onRetour={retour} />}
-          <main class="kestor-principal" data-ecran={etat.ecran}>
+          <main ref={principal} id="contenu-principal" class="kestor-principal" data-ecran={etat.ecran} tabIndex={-1}>
             {ecranCourant(etat.ecran)}
           </main>
         </div>

@@ -52,7 +52,8 @@ export function EcranJournal({ entrees, resultat, verificationEnCours, onVerifie
           {resultat}
         </p>
       )}
-      <div class="kestor-table-defilante">
+      {/* Reachable by Tab, so that the arrow keys scroll it on a narrow screen. */}
+      <div class="kestor-table-defilante" tabIndex={0} role="region" aria-label="Entrées du journal d'audit">
         <table class="kestor-table" data-testid="table-journal">
           <thead>
             <tr>

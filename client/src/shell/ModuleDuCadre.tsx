@@ -18,6 +18,8 @@ export function ModuleDuCadre({ m }: { m: ContexteEcranModule }) {
       onVueChange={m.onVueChange}
       onEntrainerFormulaire={m.onEntrainerFormulaire}
       onDonneesModifiees={m.onDonneesModifiees}
+      tablesExternes={m.tablesExternes}
+      onMutationExterne={m.onMutationExterne}
     />
   );
 }

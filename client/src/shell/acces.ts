@@ -47,7 +47,11 @@ export interface OptionsVerrouillageAuto {
   /** Another account re-arms the timers. */
   cle: string;
   /** The marker is removed; lock with this reason. */
-  onVerrouiller: (raison: string) => void;
+  onVerrouiller: (raison: string, motif?: 'inactivite' | 'arriere-plan') => void;
+  /** Both limits; 15 minutes unless given (a collaborator's session: 5). */
+  limiteMs?: number;
+  /** False in collaborator mode, which has its own session instead of the marker. */
+  effacerMarqueur?: boolean;
 }
 
 export interface AccesCompte<C extends CompteCadre = CompteCadre> {

@@ -1,30 +1,63 @@
 /** The module screen's questions: delete confirmation and unsaved changes. */
+import type { ComponentChildren } from 'preact';
 import { Dialogue } from './Dialogue';
 
-export function DialogueSuppression(props: { libelle: string; enCours: boolean; onAnnuler: () => void; onConfirmer: () => void }) {
+/**
+ * A question before something that cannot be taken back: the question, then
+ * a button that keeps things as they are and a red one that goes ahead.
+ */
+export function DialogueConfirmation(props: {
+  titre: string;
+  testId: string;
+  testIdConfirmer: string;
+  libelleGarder: string;
+  libelleConfirmer: string;
+  enCours: boolean;
+  /** Closing (Escape, the backdrop); the keep button calls `onGarder`. */
+  onFermer: () => void;
+  onGarder: () => void;
+  onConfirmer: () => void;
+  children: ComponentChildren;
+}) {
   return (
-    // Once confirmed, the deletion runs to its end: closing the question then would only hide it.
-    <Dialogue libelle="Confirmer la suppression" testId="modal-suppression" onFermer={props.enCours ? () => undefined : props.onAnnuler}>
-      <h2 class="kestor-ws-dialogue-titre">Confirmer la suppression</h2>
-      <p>
-        Voulez-vous supprimer définitivement <strong>{props.libelle}</strong> ? Cette opération est enregistrée dans le journal
-        d'audit SHA-256.
-      </p>
+    <Dialogue libelle={props.titre} testId={props.testId} onFermer={props.onFermer}>
+      <h2 class="kestor-ws-dialogue-titre">{props.titre}</h2>
+      <p>{props.children}</p>
       <div class="kestor-ws-dialogue-boutons">
-        <button type="button" class="kestor-ws-bouton" disabled={props.enCours} onClick={props.onAnnuler}>
-          Annuler
+        <button type="button" class="kestor-ws-bouton" disabled={props.enCours} onClick={props.onGarder}>
+          {props.libelleGarder}
         </button>
         <button
           type="button"
           class="kestor-ws-bouton kestor-ws-danger"
-          data-testid="confirmer-suppression"
+          data-testid={props.testIdConfirmer}
           disabled={props.enCours}
           onClick={props.onConfirmer}
         >
-          Confirmer la suppression
+          {props.libelleConfirmer}
         </button>
       </div>
     </Dialogue>
+  );
+}
+
+export function DialogueSuppression(props: { libelle: string; enCours: boolean; onAnnuler: () => void; onConfirmer: () => void }) {
+  return (
+    <DialogueConfirmation
+      titre="Confirmer la suppression"
+      testId="modal-suppression"
+      testIdConfirmer="confirmer-suppression"
+      libelleGarder="Annuler"
+      libelleConfirmer="Confirmer la suppression"
+      enCours={props.enCours}
+      // Once confirmed, the deletion runs to its end: closing the question then would only hide it.
+      onFermer={props.enCours ? () => undefined : props.onAnnuler}
+      onGarder={props.onAnnuler}
+      onConfirmer={props.onConfirmer}
+    >
+      Voulez-vous supprimer définitivement <strong>{props.libelle}</strong> ? Cette opération est enregistrée dans le journal
+      d'audit SHA-256.
+    </DialogueConfirmation>
   );
 }
 

@@ -92,7 +92,8 @@ describe('list', () => {
       'EXEMPLEPMR-VT-003',
     ]);
     const cellule = lignes()[1]?.querySelectorAll('td')[6];
-    expect([cellule?.textContent, cellule?.className]).toEqual([`41${NBSP}500 FCFA`, 'kestor-ws-a-right']);
+    expect([cellule?.textContent, cellule?.getAttribute('data-align-h')]).toEqual([`41${NBSP}500 FCFA`, 'right']);
+    expect(cellule?.classList.contains('kestor-ws-a-right')).toBe(true);
   });
 
   it('searches without accents, filters, and offers to clear both', async () => {
@@ -385,38 +386,78 @@ describe('CSV and WhatsApp through the host', () => {
     expect(texte).toContain('PMR-VT-003;');
   });
 
-  it('imports each line as a new record and refuses a file without data', async () => {
+  it('imports after a preview, without the duplicates on demand, takes the import back, and refuses a file without data', async () => {
+    await sauverEnregistrement(ctx, 'ventes_avicoles', { numero_bon: 'A-1' }, 'proprio');
     const { onDonneesModifiees } = monter();
+    await liste();
     const input = await screen.findByTestId<HTMLInputElement>('csv-import-module1');
     const donner = (texte: string) => {
       Object.defineProperty(input, 'files', { value: [new File([texte], 'ventes.csv', { type: 'text/csv' })], configurable: true });
       fireEvent.change(input);
     };
-    const choisir = async (texte: string) => {
-      donner(texte);
-      await waitFor(() => {
-        expect(message()).toMatch(/^(?!Import CSV en cours…).+/);
-      });
-    };
-    const fichier = 'numero_bon,quantite,prix_unitaire\nA-1,2,"1 500"\nA-2,abc,12,5\n';
-    // Chosen twice while the first import runs: the second choice is ignored, not imported again.
-    donner(fichier);
+    donner('numero_bon,quantite,prix_unitaire\nA-1,2,"1 500"\nA-2,abc,12,5\nA-3,1,1\n');
+    const apercu = await screen.findByTestId('modal-apercu-import');
+    expect(within(apercu).getByTestId('apercu-import-lignes').textContent).toBe('3 ligne(s) à importer');
+    expect(within(apercu).getByTestId('apercu-import-problemes').textContent).toBe('1 ligne(s) avec des problèmes');
+    expect(within(apercu).getByTestId('apercu-import-doublons').textContent).toBe('1 doublon(s) probable(s)');
+    expect(within(apercu).getByTestId('apercu-import-table-problemes').textContent).toContain('3quantite« abc » n’est pas un nombre : 0 sera enregistré.');
+    // Nothing is written before the user chooses.
+    expect(await lireTable(ctx, 'ventes_avicoles')).toHaveLength(1);
+    // A second file while the preview is open is ignored.
+    donner('numero_bon\nZ-9\n');
+    fireEvent.click(within(apercu).getByTestId('btn-importer-sans-doublons'));
+    expect(screen.queryByTestId('modal-apercu-import')).toBeNull();
     await waitFor(() => {
-      expect(input.disabled).toBe(true);
+      expect(message()).toContain('2 ligne(s) importée(s) depuis le fichier CSV. 1 doublon(s) écarté(s).');
     });
-    expect(message()).toContain('Import CSV en cours…');
-    await choisir(fichier);
-    expect(message()).toContain('2 ligne(s) importée(s) depuis le fichier CSV.');
     expect(input.disabled).toBe(false);
     expect(onDonneesModifiees).toHaveBeenCalledOnce();
     const stockes = await lireTable(ctx, 'ventes_avicoles');
     expect(stockes.map((e) => [e.numero_bon, e.quantite, e.prix_unitaire, e.date_vente]).sort()).toEqual([
-      ['A-1', 2, 1500, '28/11/2026'],
+      ['A-1', undefined, undefined, undefined],
       ['A-2', 0, 12, '28/11/2026'],
+      ['A-3', 1, 1, '28/11/2026'],
     ]);
+
+    fireEvent.click(await screen.findByTestId('btn-annuler-import'));
+    fireEvent.click(within(screen.getByTestId('modal-annuler-import')).getByTestId('confirmer-annuler-import'));
+    await waitFor(() => {
+      expect(message()).toContain('2 enregistrement(s) du dernier import supprimé(s).');
+    });
+    expect((await lireTable(ctx, 'ventes_avicoles')).map((e) => e.numero_bon)).toEqual(['A-1']);
+    expect(screen.queryByTestId('barre-dernier-import')).toBeNull();
+
     fireEvent.click(screen.getByText('Fermer'));
-    await choisir('numero_bon;quantite\r\n');
-    expect(message()).toContain('Le fichier CSV ne contient aucune donnée à importer.');
+    donner('numero_bon;quantite\r\n');
+    await waitFor(() => {
+      expect(message()).toContain('Le fichier CSV ne contient aucune donnée à importer.');
+    });
+    donner('numero_bon;observations\n"ouvert;1\n');
+    await waitFor(() => {
+      expect(message()).toContain("Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.");
+    });
+  });
+
+  it('no longer offers to take back an import once one of its records was edited', async () => {
+    monter();
+    await screen.findByTestId('vide-module1');
+    const input = await screen.findByTestId<HTMLInputElement>('csv-import-module1');
+    Object.defineProperty(input, 'files', { value: [new File(['numero_bon\nA-1\nA-2'], 'v.csv')], configurable: true });
+    fireEvent.change(input);
+    fireEvent.click(await screen.findByTestId('btn-importer-tout'));
+    await screen.findByTestId('barre-dernier-import');
+    // Kept for the life of the page: the module opened again still offers it.
+    cleanup();
+    monter();
+    await liste();
+    expect(screen.getByTestId('barre-dernier-import').textContent).toContain('Dernier import : 2 enregistrement(s) créé(s).');
+    const [premier] = await lireTable(ctx, 'ventes_avicoles');
+    if (premier === undefined) throw new Error('import attendu');
+    await sauverEnregistrement(ctx, 'ventes_avicoles', { id: premier.id, nom_client: 'Awa' }, 'proprio');
+    cleanup();
+    monter();
+    await liste();
+    expect(screen.queryByTestId('barre-dernier-import')).toBeNull();
   });
 
   it('opens a stored row whose id is not text and whose reference is empty', async () => {

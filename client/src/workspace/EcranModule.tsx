@@ -7,30 +7,37 @@
  */
 import '../../assets/workspace.css';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { cibleCellule, styleMarque } from '../documents/alignement';
 import { ApercuDiffere } from '../documents/ApercuDiffere';
+import { BarreAlignement } from '../documents/BarreAlignement';
 import { BoutonExportSelection, ControlesFiche, ItemsDocumentsLigne, OutilsDocumentsListe } from '../documents/ControlesDocuments';
+import { nombrePersonnalisations } from '../documents/preferences';
 import { useDocumentsModule } from '../documents/useDocumentsModule';
 import { texteErreur } from '../host/bridge';
 import { enregistrerFichier } from '../host/fichiers';
 import { texteVersBase64 } from '../host/base64';
 import { ouvrirWhatsApp } from '../host/whatsapp';
+import { EVENEMENT_DONNEES_LAN } from '../sharing/proprietaire/evenements';
 import type { DefinitionModule, EnregistrementModule } from '../records/catalogue';
 import type { Contexte } from '../records/contexte';
 import { formaterMontant } from '../records/formats';
 import type { ProfilOrganisation } from '../records/profil';
 import { estMontantCellule, libelleLigne } from '../records/presentation';
 import { permissionsRole } from '../records/roles';
+import { focaliser, premierChamp, titreDe } from '../shell/focus';
 import { elementDefilant, useTelephone } from './affichage';
-import { valeursIndicateurs } from './colonnes';
-import { colonnesImport, ecrireCsv, enregistrementImporte, lireCsv, nomFichierCsv, TYPE_MIME_CSV } from './csv';
+import { champsColonnes, valeursIndicateurs } from './colonnes';
+import { ApercuImport, BarreDernierImport, DialogueAnnulerImport } from './ApercuImport';
+import { ecrireCsv, nomFichierCsv, TYPE_MIME_CSV } from './csv';
 import { DialogueProtectionSaisie, DialogueSuppression } from './Dialogues';
-import { chargerEnregistrements, ecrireEnregistrement, supprimer, type CibleEcriture, type EnvoyerMutation, type TablesExternes } from './donnees';
+import { chargerEnregistrements, supprimer, type CibleEcriture, type EnvoyerMutation, type TablesExternes } from './donnees';
 import { BarreContexte, EnteteModule, OutilsModule, type VueModule } from './EnteteModule';
 import { FeuilleActions } from './FeuilleActions';
 import { Formulaire } from './Formulaire';
 import { basculerToutSelectionner, basculerTri, filtrer, FILTRE_TOUS, preparerRecherche, texteCompte, trier } from './listeVisible';
 import { ecrireMemoire, lireMemoire } from './memoire';
 import { useFormulaire } from './useFormulaire';
+import { useImportCsv } from './useImportCsv';
 import { VueFiche } from './VueFiche';
 import { VueListe } from './VueListe';
 
@@ -86,7 +93,6 @@ function titreVue(config: DefinitionModule, vue: VueModule, edition: boolean): s
 const MESSAGE_CREATION_REFUSEE = "Rôle Lecteur : la création d'enregistrements n'est pas autorisée.";
 const MESSAGE_MODIFICATION_REFUSEE = "Rôle Lecteur : la modification n'est pas autorisée.";
 const MESSAGE_SUPPRESSION_REFUSEE = "Votre rôle ne permet pas la suppression d'enregistrements.";
-const MESSAGE_IMPORT_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
 
 function EcranModuleOuvert(props: ProprietesEcranModule) {
   const { config, ctx, devise } = props;
@@ -135,6 +141,14 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
 
   useEffect(() => {
     void recharger();
+  }, [recharger]);
+  // Collaborators' changes pulled over the LAN land in the database behind this screen.
+  useEffect(() => {
+    const surChangement = () => void recharger();
+    window.addEventListener(EVENEMENT_DONNEES_LAN, surChangement);
+    return () => {
+      window.removeEventListener(EVENEMENT_DONNEES_LAN, surChangement);
+    };
   }, [recharger]);
   useEffect(() => preparerRecherche(enregistrements), [enregistrements]);
 
@@ -232,6 +246,26 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   const docs = useDocumentsModule({ module: config, structure: props.structure, maintenant, onMessage: setMessage });
   const cochesAffichees = () => tries.filter((e) => choisis.has(e.id));
 
+  // ---- Focus: the control that changed the sub-view is gone with the old one.
+
+  const vueFocalisee = useRef(vue);
+  useEffect(() => {
+    if (vueFocalisee.current === vue) return;
+    vueFocalisee.current = vue;
+    const r = racine.current;
+    if (r === null) return;
+    if (vue === 'formulaire') {
+      const formulaire = r.querySelector<HTMLElement>('.kestor-ws-formulaire');
+      // On a phone a focused field would bring up the keyboard over the form: the heading there.
+      if (telephone || !focaliser(premierChamp(formulaire))) focaliser(titreDe(formulaire));
+    } else if (vue === 'fiche') {
+      focaliser(titreDe(r.querySelector('.kestor-ws-fiche')));
+    } else {
+      // Back on the list where the user left it: no scroll to its heading.
+      focaliser(titreDe(r), false);
+    }
+  }, [vue]);
+
   // ---- Frame events
 
   // Both are reported when they change, not on every render.
@@ -250,6 +284,8 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   surRetour.current = (e: Event) => {
     let consomme = true;
     if (docs.apercu !== null) docs.fermerApercu();
+    else if (imp.apercu !== null) imp.fermerApercu();
+    else if (imp.demandeAnnulation !== null) imp.fermerAnnulation();
     else if (form.dialogueOuvert) form.fermerDialogue();
     else if (outilsOuverts) setOutilsOuverts(false);
     else if (demande !== null) setDemande(null);
@@ -338,45 +374,23 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
     setMessage(r.ok ? `${lignes.length} ligne(s) CSV exportée(s). ${r.message}` : r.message);
   };
 
-  const [importActif, setImportActif] = useState(false);
-  const importerCsv = async (input: HTMLInputElement) => {
-    const fichier = input.files?.[0];
-    // Cleared first so that choosing the same file again imports it again.
-    input.value = '';
-    if (fichier === undefined) return;
-    setOutilsOuverts(false);
-    if (!permissions.peutEcrire) {
-      setMessage('Rôle Lecteur : import CSV refusé.');
-      return;
-    }
-    // One import at a time: picking the file again while it runs would save every line twice.
-    if (importActif) return;
-    setImportActif(true);
-    setMessage('Import CSV en cours…');
-    let importes = 0;
-    let echec = false;
-    try {
-      const [entete, ...lignes] = lireCsv(await fichier.text());
-      if (entete === undefined || lignes.length === 0) {
-        setMessage('Le fichier CSV ne contient aucune donnée à importer.');
-        return;
-      }
-      const colonnes = colonnesImport(config, entete);
-      for (const cellules of lignes) {
-        const r = await ecrireEnregistrement(cible, enregistrementImporte(config, colonnes, cellules, maintenant()));
-        if (r.sauve) importes += 1;
-      }
-    } catch {
-      echec = true;
-    } finally {
-      setImportActif(false);
-    }
-    await recharger();
-    if (importes > 0) props.onDonneesModifiees?.();
-    if (!echec) setMessage(`${importes} ligne(s) importée(s) depuis le fichier CSV.`);
-    // The lines saved before the failure stay: say so, rather than let the error hide them.
-    else setMessage(importes > 0 ? `${MESSAGE_IMPORT_ILLISIBLE} ${importes} ligne(s) importée(s) avant l'erreur.` : MESSAGE_IMPORT_ILLISIBLE);
-  };
+  const imp = useImportCsv({
+    config,
+    cible,
+    permissions,
+    enregistrements,
+    chargement,
+    maintenant,
+    onMessage: setMessage,
+    onEcrit: async () => {
+      await recharger();
+      props.onDonneesModifiees?.();
+    },
+    onSupprimes: (partis) => {
+      setSelection((s) => s.filter((id) => !partis.has(id)));
+      if (ouvert !== null && partis.has(ouvert.id)) setOuvert(null);
+    },
+  });
 
   // ---- Render
 
@@ -402,8 +416,11 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           peutEcrire={permissions.peutEcrire}
           exportPossible={visibles.length > 0}
           onExporter={() => void exporterCsv()}
-          importEnCours={importActif}
-          onImporter={(input) => void importerCsv(input)}
+          importEnCours={imp.actif}
+          onImporter={(input) => {
+            setOutilsOuverts(false);
+            void imp.choisir(input);
+          }}
           documents={
             <OutilsDocumentsListe
               moduleId={config.id}
@@ -419,6 +436,14 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
               onFicheVierge={() => {
                 setOutilsOuverts(false);
                 void docs.ficheVierge();
+              }}
+              modeAlignement={docs.modeAlignement}
+              personnalisations={nombrePersonnalisations(docs.reglages)}
+              onAlignement={() => {
+                setOutilsOuverts(false);
+                const premiere = visibles[0];
+                const champ = champsColonnes(config)[0];
+                docs.basculerAlignement(premiere === undefined || champ === undefined ? null : cibleCellule(premiere.id, champ.cle, champ.libelle, 1));
               }}
             />
           }
@@ -441,6 +466,7 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           </>
         )}
       </div>
+      {vue === 'liste' && imp.annulable > 0 && <BarreDernierImport nombre={imp.annulable} onAnnuler={imp.demanderAnnulation} />}
       {vue === 'liste' && (
         <VueListe
           module={config}
@@ -479,6 +505,21 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
           onOuvrir={ouvrirFiche}
           onModifier={ouvrirEdition}
           onActions={setFeuille}
+          alignement={{ reglages: docs.reglages, mode: docs.modeAlignement, cible: docs.cibleAlignement, onChoisir: docs.choisirCible }}
+          barreAlignement={
+            <BarreAlignement
+              cible={docs.cibleAlignement}
+              portee={docs.porteeAlignement}
+              marque={styleMarque(
+                docs.reglages,
+                docs.cibleAlignement,
+                config.champs.find((c) => c.cle === docs.cibleAlignement?.colCle)?.type ?? 'texte',
+              )}
+              onPortee={docs.changerPortee}
+              onAppliquer={docs.appliquerAlignement}
+              onReinitialiser={docs.reinitialiserAlignement}
+            />
+          }
           actionsSelection={
             <BoutonExportSelection
               moduleId={config.id}
@@ -613,6 +654,22 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
             }
             return docs.partagerPdf(a.cibles, a.titre, a.orientation, a.typeDocument);
           }}
+        />
+      )}
+      {imp.apercu !== null && (
+        <ApercuImport
+          nomFichier={imp.apercu.nomFichier}
+          analyse={imp.apercu.analyse}
+          onAnnuler={imp.fermerApercu}
+          onImporter={(sansDoublons) => void imp.importer(sansDoublons)}
+        />
+      )}
+      {imp.demandeAnnulation !== null && (
+        <DialogueAnnulerImport
+          nombre={imp.demandeAnnulation}
+          enCours={imp.annulationEnCours}
+          onFermer={imp.fermerAnnulation}
+          onConfirmer={() => void imp.confirmerAnnulation()}
         />
       )}
       {form.dialogueOuvert && (

@@ -1,6 +1,7 @@
 /** The record form: adaptive grid of fields, training button, cancel and save. */
-import { useMemo } from 'preact/hooks';
+import { useEffect, useMemo, useRef } from 'preact/hooks';
 import type { DefinitionModule, ValeurChamp, ValeursModule } from '../records/catalogue';
+import { focaliser, premierChampInvalide } from '../shell/focus';
 import { ChampFormulaire } from './ChampFormulaire';
 import type { ErreursChamps } from './formulaire';
 import { agencementFormulaire } from './grilleFormulaire';
@@ -22,8 +23,14 @@ interface Proprietes {
 
 export function Formulaire(p: Proprietes) {
   const places = useMemo(() => agencementFormulaire(p.module.champs, p.devise), [p.module, p.devise]);
+  // Each refused save brings new errors: focus goes to the first field to correct.
+  const formulaire = useRef<HTMLFormElement>(null);
+  useEffect(() => {
+    if (Object.keys(p.erreurs).length > 0) focaliser(premierChampInvalide(formulaire.current));
+  }, [p.erreurs]);
   return (
     <form
+      ref={formulaire}
       class="kestor-ws-formulaire"
       data-testid={`formulaire-${p.module.id}`}
       noValidate

@@ -8,7 +8,7 @@ import type { DefinitionChamp, EnregistrementModule } from '../records/catalogue
 import { estMontantCellule } from '../records/presentation';
 import { alignementParDefaut, champsTablette, texteCellule } from './colonnes';
 import { BadgeExemple, BadgeStatut } from './elements';
-import { CaseTout, CorpsFenetre, EnTeteTri, LigneTotaux } from './partiesTable';
+import { CelluleActionsLigne, CorpsFenetre, LigneTotaux, TeteCompacte } from './partiesTable';
 import type { ProprietesTable } from './TableBureau';
 
 /** Fixed row height in pixels, as in the stylesheet: windowed rendering counts rows by it. */
@@ -34,36 +34,16 @@ export function TableTablette(p: Proprietes) {
 
   return (
     <table class="kestor-ws-table kestor-ws-table-tablette" data-testid={`liste-${id}`}>
-      <colgroup>
-        <col style={{ width: '32px' }} />
-        {colonnes.map((c) => (
-          <col key={c.cle} style={{ width: largeurColonne(c) }} />
-        ))}
-        <col style={{ width: '40px' }} />
-      </colgroup>
-      <thead>
-        <tr>
-          <th class="kestor-ws-case">
-            <CaseTout visibles={p.visibles} selection={p.selection} onToutCocher={p.onToutCocher} />
-          </th>
-          {colonnes.map((c) => (
-            <EnTeteTri
-              key={c.cle}
-              cle={c.cle}
-              libelle={c.libelle}
-              alignement={alignementParDefaut(c.cle, c.type)}
-              colonne={p.colonne}
-              sens={p.sens}
-              marques={[' ▲', ' ▼']}
-              titreBouton={c.libelle}
-              onTrier={p.onTrier}
-            />
-          ))}
-          <th>
-            <span class="kestor-ws-masque">Actions</span>
-          </th>
-        </tr>
-      </thead>
+      <TeteCompacte
+        colonnes={colonnes.map((c) => ({
+          cle: c.cle,
+          libelle: c.libelle,
+          titre: c.libelle,
+          alignement: alignementParDefaut(c.cle, c.type),
+          largeur: largeurColonne(c),
+        }))}
+        table={p}
+      />
       <CorpsFenetre
         visibles={p.visibles}
         selection={p.selection}
@@ -93,20 +73,14 @@ export function TableTablette(p: Proprietes) {
                 </td>
               );
             })}
-            <td class="kestor-ws-a-center kestor-ws-cellule-actions">
-              <button
-                type="button"
-                class="kestor-ws-bouton-ligne"
-                data-testid={`btn-actions-ligne-${id}`}
-                aria-label={`Actions pour ${nom}`}
-                aria-haspopup="dialog"
-                onClick={() => {
-                  p.onActions(e);
-                }}
-              >
-                ⋮
-              </button>
-            </td>
+            <CelluleActionsLigne
+              moduleId={id}
+              nom={nom}
+              classe="kestor-ws-a-center kestor-ws-cellule-actions"
+              onActions={() => {
+                p.onActions(e);
+              }}
+            />
           </>
         )}
       />

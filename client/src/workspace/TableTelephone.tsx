@@ -7,7 +7,7 @@ import type { EnregistrementModule } from '../records/catalogue';
 import { formaterMontant } from '../records/formats';
 import { celluleCompacte, colonnesCompactes, totalCompact, type ColonneCompacte } from './colonnes';
 import { BadgeExemple, BadgeStatut } from './elements';
-import { CaseTout, CorpsFenetre, EnTeteTri } from './partiesTable';
+import { CelluleActionsLigne, CorpsFenetre, TeteCompacte } from './partiesTable';
 import type { ProprietesTable } from './TableBureau';
 
 /** Fixed row height in pixels, as in the stylesheet: windowed rendering counts rows by it. */
@@ -36,36 +36,16 @@ export function TableTelephone(p: Proprietes) {
 
   return (
     <table class="kestor-ws-table kestor-ws-table-tel" data-testid={`liste-${id}`}>
-      <colgroup>
-        <col style={{ width: '32px' }} />
-        {colonnes.map((c) => (
-          <col key={c.champ.cle} style={{ width: largeurCompacte(c) }} />
-        ))}
-        <col style={{ width: '40px' }} />
-      </colgroup>
-      <thead>
-        <tr>
-          <th class="kestor-ws-case">
-            <CaseTout visibles={p.visibles} selection={p.selection} onToutCocher={p.onToutCocher} />
-          </th>
-          {colonnes.map((c) => (
-            <EnTeteTri
-              key={c.champ.cle}
-              cle={c.champ.cle}
-              libelle={c.libelle}
-              alignement={c.alignement}
-              colonne={p.colonne}
-              sens={p.sens}
-              marques={[' ▲', ' ▼']}
-              titreBouton={c.champ.libelle}
-              onTrier={p.onTrier}
-            />
-          ))}
-          <th>
-            <span class="kestor-ws-masque">Actions</span>
-          </th>
-        </tr>
-      </thead>
+      <TeteCompacte
+        colonnes={colonnes.map((c) => ({
+          cle: c.champ.cle,
+          libelle: c.libelle,
+          titre: c.champ.libelle,
+          alignement: c.alignement,
+          largeur: largeurCompacte(c),
+        }))}
+        table={p}
+      />
       <CorpsFenetre
         visibles={p.visibles}
         selection={p.selection}
@@ -93,20 +73,14 @@ export function TableTelephone(p: Proprietes) {
                 </td>
               );
             })}
-            <td class="kestor-ws-a-center">
-              <button
-                type="button"
-                class="kestor-ws-bouton-ligne"
-                data-testid={`btn-actions-ligne-${id}`}
-                aria-label={`Actions pour ${nom}`}
-                aria-haspopup="dialog"
-                onClick={() => {
-                  p.onActions(e);
-                }}
-              >
-                ⋮
-              </button>
-            </td>
+            <CelluleActionsLigne
+              moduleId={id}
+              nom={nom}
+              classe="kestor-ws-a-center"
+              onActions={() => {
+                p.onActions(e);
+              }}
+            />
           </>
         )}
       />

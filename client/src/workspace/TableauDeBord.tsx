@@ -1,9 +1,10 @@
 /** Home screen: greeting, session, record counts, examples and quick access to the modules. */
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { MODULES, nomCourtModule } from '../records/catalogue';
 import { texteErreur } from '../host/bridge';
 import { paysParCode, type ProfilOrganisation } from '../records/profil';
 import { libelleRole, type Permissions } from '../records/roles';
+import { focaliser } from '../shell/focus';
 import { Icone } from '../shell/Icone';
 import { totalEnregistrements, type CompteursModules } from './compteurs';
 
@@ -35,11 +36,14 @@ export function TableauDeBord(p: ProprietesTableauDeBord) {
   const role = libelleRole(p.compte.role);
   const exemplesOfferts = total === 0 && !p.modeCollaborateur && p.permissions.peutEcrire;
 
+  const titre = useRef<HTMLHeadingElement>(null);
   const charger = async () => {
     setChargement(true);
     setErreur(null);
     try {
       await p.onChargerExemples();
+      // The button goes away with the examples loaded: focus to the screen's heading.
+      focaliser(titre.current);
     } catch (e) {
       setErreur(`Chargement des exemples impossible : ${texteErreur(e)}`);
     } finally {
@@ -49,7 +53,7 @@ export function TableauDeBord(p: ProprietesTableauDeBord) {
 
   return (
     <section class="kestor-tableau-de-bord" data-testid="accueil">
-      <h1 class="kestor-titre-ecran">{`Tableau de bord — ${p.profil.nomOrganisme}`}</h1>
+      <h1 ref={titre} class="kestor-titre-ecran">{`Tableau de bord — ${p.profil.nomOrganisme}`}</h1>
       <p class="kestor-sous-titre kestor-hide-phone" data-testid="sous-titre-accueil">
         {`${pays} · ${p.profil.devise} · Session : `}
         <strong>{p.compte.nom_complet}</strong>

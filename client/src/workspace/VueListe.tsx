@@ -26,6 +26,8 @@ interface Proprietes extends ProprietesTable {
   onActions: (e: EnregistrementModule) => void;
   /** The selection's document actions. */
   actionsSelection?: ComponentChildren;
+  /** The alignment toolbar, shown above the table while alignment mode is on. */
+  barreAlignement?: ComponentChildren;
 }
 
 function BarreListe(p: Proprietes & { module: DefinitionModule }) {
@@ -79,9 +81,10 @@ function BarreListe(p: Proprietes & { module: DefinitionModule }) {
   );
 }
 
-/** The phone's compact table, the tablet's, or the desktop's full one. */
+/** The phone's compact table, the tablet's, or the desktop's full one (always in alignment mode: it holds the cells to style). */
 function Table(p: Proprietes) {
   const bureau = useLargeurBureau();
+  if (p.alignement?.mode === true) return <TableBureau {...p} />;
   if (p.telephone) return <TableTelephone {...p} />;
   return bureau ? <TableBureau {...p} /> : <TableTablette {...p} />;
 }
@@ -111,9 +114,12 @@ function Corps(p: Proprietes) {
     );
   }
   return (
-    <CadreTable>
-      <Table {...p} />
-    </CadreTable>
+    <>
+      {p.alignement?.mode === true && p.barreAlignement}
+      <CadreTable>
+        <Table {...p} />
+      </CadreTable>
+    </>
   );
 }
 

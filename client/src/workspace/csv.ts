@@ -4,7 +4,7 @@
  * written by the application, by a spreadsheet or by hand.
  */
 import { avecCalcules, type DefinitionModule, type ValeursModule } from '../records/catalogue';
-import { aujourdhui } from '../records/dates';
+import { aujourdhui, isoVersAffichage } from '../records/dates';
 
 const BOM = '\ufeff';
 export const TYPE_MIME_CSV = 'text/csv;charset=utf-8';
@@ -52,19 +52,32 @@ export function nomFichierCsv(module: DefinitionModule, maintenant: Date = new D
  * the file is an error rather than a silent merge of every following row.
  */
 export function lireCsv(texte: string): string[][] {
+  return lireCsvNumerote(texte).map((r) => r.cellules);
+}
+
+/** A row of the file and the line of the file where it begins (1-based, blank lines counted). */
+export interface RangeeCsv {
+  ligne: number;
+  cellules: string[];
+}
+
+/** As `lireCsv`, keeping each row's line in the file so that messages can point at it. */
+export function lireCsvNumerote(texte: string): RangeeCsv[] {
   const source = texte.startsWith(BOM) ? texte.slice(1) : texte;
   const premiere = source.split('\n').find((l) => l.trim() !== '') ?? '';
   const separateur = premiere.includes(';') ? ';' : ',';
 
-  const lignes: string[][] = [];
+  const rangees: RangeeCsv[] = [];
   let cellules: string[] = [];
   let cellule = '';
   let brut = '';
   let entreGuillemets = false;
+  let ligne = 1;
+  let debut = 1;
 
   const finirLigne = () => {
     cellules.push(cellule);
-    if (brut.trim() !== '') lignes.push(cellules.map((c) => c.trim()));
+    if (brut.trim() !== '') rangees.push({ ligne: debut, cellules: cellules.map((c) => c.trim()) });
     cellules = [];
     cellule = '';
     brut = '';
@@ -74,6 +87,7 @@ export function lireCsv(texte: string): string[][] {
     const c = source.charAt(i);
     if (entreGuillemets) {
       brut += c;
+      if (c === '\n') ligne += 1;
       if (c !== '"') cellule += c;
       else if (source.charAt(i + 1) === '"') {
         cellule += '"';
@@ -93,6 +107,8 @@ export function lireCsv(texte: string): string[][] {
       // CR LF: the CR belongs to the line end, not to the last cell.
       if (cellule.endsWith('\r')) cellule = cellule.slice(0, -1);
       finirLigne();
+      ligne += 1;
+      debut = ligne;
     } else {
       cellule += c;
       brut += c;
@@ -101,7 +117,7 @@ export function lireCsv(texte: string): string[][] {
   if (entreGuillemets) throw new ErreurCsv('Guillemet non refermé en fin de fichier.');
   if (cellule.endsWith('\r')) cellule = cellule.slice(0, -1);
   finirLigne();
-  return lignes;
+  return rangees;
 }
 
 /** For each header cell, the field it designates by key or by label (case-insensitive), or null. */
@@ -125,8 +141,9 @@ export function nombreCsv(cellule: string): number {
 const TYPES_NOMBRE = new Set(['entier', 'montant', 'decimal']);
 
 /**
- * The record of one data row: mapped cells, then computed fields and the
- * automatic values (a new code, today) of the fields left empty.
+ * The record of one data row: mapped cells (ISO dates turned into
+ * "JJ/MM/AAAA"), then computed fields and the automatic values (a new code,
+ * today) of the fields left empty.
  */
 export function enregistrementImporte(
   module: DefinitionModule,
@@ -140,7 +157,9 @@ export function enregistrementImporte(
     if (cle === null || cellule === undefined) return;
     const champ = module.champs.find((c) => c.cle === cle);
     if (champ === undefined) return;
-    valeurs[cle] = TYPES_NOMBRE.has(champ.type) ? nombreCsv(cellule) : cellule;
+    // Spreadsheets often write dates as YYYY-MM-DD: stored in the application's own form.
+    if (TYPES_NOMBRE.has(champ.type)) valeurs[cle] = nombreCsv(cellule);
+    else valeurs[cle] = champ.type === 'date' ? isoVersAffichage(cellule) : cellule;
   });
   for (const champ of module.champs) {
     if (champ.type === 'calcule') continue;

@@ -55,15 +55,34 @@ interface ProprietesTri {
   titreEnTete?: string;
   titreBouton?: string;
   onTrier: (cle: string) => void;
+  /** Alignment of the table's cells: the heading's style, and what a click chooses in alignment mode. */
+  alignementCellule?:
+    | {
+        classes: string;
+        attributs: Record<string, string>;
+        /** In alignment mode a click chooses the heading instead of sorting. */
+        mode: boolean;
+        onChoisir: (activer: boolean) => void;
+      }
+    | undefined;
 }
 
 export function EnTeteTri(p: ProprietesTri) {
   const trie = p.colonne === p.cle;
+  const a = p.alignementCellule;
   return (
     <th
-      class={`kestor-ws-a-${p.alignement}`}
-      title={p.titreEnTete}
+      class={`kestor-ws-a-${p.alignement}${a === undefined ? '' : ` ${a.classes}`}`}
+      title={a?.mode === true ? 'Cliquer pour aligner cette colonne' : p.titreEnTete}
       aria-sort={trie ? (p.sens === 'asc' ? 'ascending' : 'descending') : 'none'}
+      {...a?.attributs}
+      onDblClick={
+        a === undefined
+          ? undefined
+          : () => {
+              a.onChoisir(true);
+            }
+      }
     >
       <button
         type="button"
@@ -71,7 +90,8 @@ export function EnTeteTri(p: ProprietesTri) {
         data-testid={`trier-${p.cle}`}
         title={p.titreBouton}
         onClick={() => {
-          p.onTrier(p.cle);
+          if (a?.mode === true) a.onChoisir(false);
+          else p.onTrier(p.cle);
         }}
       >
         <span class="kestor-ws-tri-texte">{p.libelle}</span>
@@ -151,6 +171,100 @@ export function CorpsFenetre(p: ProprietesCorps) {
       })}
       <LignesOmises lignes={p.visibles.length - fin} hauteur={p.hauteurLigne} colonnes={p.colonnes} />
     </tbody>
+  );
+}
+
+/** A column of a tablet or phone list, as its heading and its width show it. */
+export interface ColonneTete {
+  cle: string;
+  libelle: string;
+  /** The field's full label, as the sort button's tooltip. */
+  titre: string;
+  alignement: string;
+  largeur: string | undefined;
+}
+
+/**
+ * Widths and headings of the tablet and phone lists: narrow check-box and
+ * actions columns around the record's columns; the actions heading is for
+ * screen readers only, the "⋮" buttons say the rest.
+ */
+export function TeteCompacte({
+  colonnes,
+  table: p,
+}: {
+  colonnes: readonly ColonneTete[];
+  /** The list's own properties: rows, selection and sort. */
+  table: {
+    visibles: readonly EnregistrementModule[];
+    selection: ReadonlySet<string>;
+    colonne: string;
+    sens: Sens;
+    onTrier: (cle: string) => void;
+    onToutCocher: () => void;
+  };
+}) {
+  return (
+    <>
+      <colgroup>
+        <col style={{ width: '32px' }} />
+        {colonnes.map((c) => (
+          <col key={c.cle} style={{ width: c.largeur }} />
+        ))}
+        <col style={{ width: '40px' }} />
+      </colgroup>
+      <thead>
+        <tr>
+          <th class="kestor-ws-case">
+            <CaseTout visibles={p.visibles} selection={p.selection} onToutCocher={p.onToutCocher} />
+          </th>
+          {colonnes.map((c) => (
+            <EnTeteTri
+              key={c.cle}
+              cle={c.cle}
+              libelle={c.libelle}
+              alignement={c.alignement}
+              colonne={p.colonne}
+              sens={p.sens}
+              marques={[' ▲', ' ▼']}
+              titreBouton={c.titre}
+              onTrier={p.onTrier}
+            />
+          ))}
+          <th>
+            <span class="kestor-ws-masque">Actions</span>
+          </th>
+        </tr>
+      </thead>
+    </>
+  );
+}
+
+/** The "⋮" cell of a tablet or phone row, which opens the row's action sheet. */
+export function CelluleActionsLigne({
+  moduleId,
+  nom,
+  classe,
+  onActions,
+}: {
+  moduleId: string;
+  nom: string;
+  classe: string;
+  onActions: () => void;
+}) {
+  return (
+    <td class={classe}>
+      <button
+        type="button"
+        class="kestor-ws-bouton-ligne"
+        data-testid={`btn-actions-ligne-${moduleId}`}
+        aria-label={`Actions pour ${nom}`}
+        aria-haspopup="dialog"
+        onClick={onActions}
+      >
+        ⋮
+      </button>
+    </td>
   );
 }
 

@@ -1,11 +1,11 @@
-import type { ComponentChildren } from 'preact';
+import type { ComponentChildren, Ref, TargetedInputEvent } from 'preact';
 
 interface ProprietesChampGrille {
   id: string;
   libelle: string;
   /** Share of the line in percent, from 768 px wide. */
-  ratio?: number;
-  ligne?: number;
+  ratio?: number | undefined;
+  ligne?: number | undefined;
   children: ComponentChildren;
 }
 
@@ -20,5 +20,25 @@ export function ChampGrille({ id, libelle, ratio, ligne, children }: ProprietesC
       <label for={id}>{libelle}</label>
       {children}
     </div>
+  );
+}
+
+interface ProprietesChampTexte extends Omit<ProprietesChampGrille, 'children'> {
+  testId: string;
+  valeur: string;
+  onInput: (e: TargetedInputEvent<HTMLInputElement>) => void;
+  champ?: Ref<HTMLInputElement>;
+  autocomplete?: string;
+  autocapitalize?: 'none';
+  spellcheck?: boolean;
+  placeholder?: string;
+}
+
+/** A one-line text field of the form grid. */
+export function ChampTexteGrille({ id, libelle, ratio, ligne, testId, valeur, onInput, champ = null, ...attributs }: ProprietesChampTexte) {
+  return (
+    <ChampGrille id={id} libelle={libelle} ratio={ratio} ligne={ligne}>
+      <input ref={champ} id={id} data-testid={testId} type="text" {...attributs} value={valeur} onInput={onInput} />
+    </ChampGrille>
   );
 }

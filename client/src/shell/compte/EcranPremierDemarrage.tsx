@@ -3,7 +3,7 @@ import '../../../assets/compte.css';
 import { IDENTITE } from '../../records/catalogue';
 import type { Contexte } from '../../records/contexte';
 import { PAYS, type ProfilOrganisation } from '../../records/profil';
-import { ChampGrille } from './ChampGrille';
+import { ChampGrille, ChampTexteGrille } from './ChampGrille';
 import type { Compte } from './comptes';
 import { messageErreur, useContexte } from './contexte';
 import { LONGUEUR_PIN, saisirPin } from './pin';
@@ -100,19 +100,18 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
               (the PIN's maxlength would otherwise stay on the city). */}
           {valeurs.etape === 1 ? (
             <div key="etape-1" class="kestor-form-grid">
-              <ChampGrille key="pd-identifiant" id="pd-identifiant" libelle="Identifiant du Propriétaire *">
-                <input
-                  ref={premierChamp}
-                  id="pd-identifiant"
-                  data-testid="champ-identifiant"
-                  type="text"
-                  autocomplete="username"
-                  autocapitalize="none"
-                  spellcheck={false}
-                  value={valeurs.identifiant}
-                  onInput={changerChamp('identifiant')}
-                />
-              </ChampGrille>
+              <ChampTexteGrille
+                key="pd-identifiant"
+                id="pd-identifiant"
+                testId="champ-identifiant"
+                libelle="Identifiant du Propriétaire *"
+                champ={premierChamp}
+                autocomplete="username"
+                autocapitalize="none"
+                spellcheck={false}
+                valeur={valeurs.identifiant}
+                onInput={changerChamp('identifiant')}
+              />
               <ChampGrille key="pd-pin" id="pd-pin" libelle="Code PIN personnel (6 chiffres) *">
                 <input
                   id="pd-pin"
@@ -138,46 +137,50 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
             </div>
           ) : (
             <div key="etape-2" class="kestor-form-grid">
-              <ChampGrille key="pd-nom" id="pd-nom" libelle="Nom de votre structure" ratio={65} ligne={1}>
-                <input
-                  ref={premierChamp}
-                  id="pd-nom"
-                  data-testid="champ-nom-organisme"
-                  type="text"
-                  autocomplete="organization"
-                  placeholder="Mon Entreprise"
-                  value={valeurs.nomOrganisme}
-                  onInput={changerChamp('nomOrganisme')}
-                />
-              </ChampGrille>
-              <ChampGrille key="pd-ville" id="pd-ville" libelle="Ville de signature" ratio={35} ligne={1}>
-                <input
-                  id="pd-ville"
-                  data-testid="champ-ville-signature"
-                  type="text"
-                  value={valeurs.villeSignature}
-                  onInput={changerChamp('villeSignature')}
-                />
-              </ChampGrille>
-              <ChampGrille key="pd-signataire" id="pd-signataire" libelle="Nom complet du signataire" ratio={60} ligne={2}>
-                <input
-                  id="pd-signataire"
-                  data-testid="champ-signataire-nom"
-                  type="text"
-                  autocomplete="name"
-                  value={valeurs.signataireNom}
-                  onInput={changerChamp('signataireNom')}
-                />
-              </ChampGrille>
-              <ChampGrille key="pd-fonction" id="pd-fonction" libelle="Fonction du signataire" ratio={40} ligne={2}>
-                <input
-                  id="pd-fonction"
-                  data-testid="champ-signataire-fonction"
-                  type="text"
-                  value={valeurs.signataireFonction}
-                  onInput={changerChamp('signataireFonction')}
-                />
-              </ChampGrille>
+              <ChampTexteGrille
+                key="pd-nom"
+                id="pd-nom"
+                testId="champ-nom-organisme"
+                libelle="Nom de votre structure"
+                ratio={65}
+                ligne={1}
+                champ={premierChamp}
+                autocomplete="organization"
+                placeholder="Mon Entreprise"
+                valeur={valeurs.nomOrganisme}
+                onInput={changerChamp('nomOrganisme')}
+              />
+              <ChampTexteGrille
+                key="pd-ville"
+                id="pd-ville"
+                testId="champ-ville-signature"
+                libelle="Ville de signature"
+                ratio={35}
+                ligne={1}
+                valeur={valeurs.villeSignature}
+                onInput={changerChamp('villeSignature')}
+              />
+              <ChampTexteGrille
+                key="pd-signataire"
+                id="pd-signataire"
+                testId="champ-signataire-nom"
+                libelle="Nom complet du signataire"
+                ratio={60}
+                ligne={2}
+                autocomplete="name"
+                valeur={valeurs.signataireNom}
+                onInput={changerChamp('signataireNom')}
+              />
+              <ChampTexteGrille
+                key="pd-fonction"
+                id="pd-fonction"
+                testId="champ-signataire-fonction"
+                libelle="Fonction du signataire"
+                ratio={40}
+                ligne={2}
+                valeur={valeurs.signataireFonction}
+                onInput={changerChamp('signataireFonction')}
+              />
             </div>
           )}
           {erreur !== null && (

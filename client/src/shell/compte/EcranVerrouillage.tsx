@@ -14,10 +14,11 @@ import {
   statutPin,
 } from './deverrouillage';
 import { DEBUT_MESSAGE_ATTENTE, FREIN_APPAREIL, secondesAttente, type FreinEssais } from './essais';
-import { LONGUEUR_PIN, saisirPin } from './pin';
+import { LONGUEUR_PIN } from './pin';
 import { ecrireMarqueurSession } from './session';
 import { useTitreAjuste } from './titre';
-import { LOGO_EDITEUR } from '../imagesEditeur';
+import { ChampPin } from './ChampPin';
+import { LogosCompte } from './LogosCompte';
 
 export interface ProprietesVerrouillage {
   /** Shown under the title; without it the screen says the session is locked. */
@@ -65,12 +66,7 @@ export function EcranVerrouillage({ raison, ctx, comptes: donnes, onDeverrouille
     <main class="kestor-compte" data-testid="ecran-connexion">
       <section class="kestor-compte-carte" aria-labelledby="titre-connexion">
         <header class="kestor-compte-hero kestor-compte-hero-connexion">
-          <div class="kestor-compte-logos">
-            <img src="./favicon.svg" width={50} height={50} alt={`Logo ${IDENTITE.nom}`} />
-            <span class="kestor-compte-logo-editeur">
-              <img src={LOGO_EDITEUR} height={40} alt="Logo officiel KESTOR" />
-            </span>
-          </div>
+          <LogosCompte />
           <h1 id="titre-connexion" ref={titre} class="kestor-compte-titre-ligne">
             {IDENTITE.nom}
           </h1>
@@ -228,25 +224,18 @@ function FormulaireDeverrouillage({ comptes, onDeverrouille, frein }: Proprietes
             </select>
           )}
         </div>
-        <div class="kestor-field">
-          <label for="connexion-pin">Code PIN (6 chiffres) *</label>
-          <input
-            ref={champPin}
-            id="connexion-pin"
-            data-testid="login-pin"
-            type="password"
-            inputMode="numeric"
-            pattern="[0-9]*"
-            autocomplete="current-password"
-            maxLength={LONGUEUR_PIN}
-            placeholder="••••••"
-            value={pin}
-            onInput={(e) => {
-              setPin(saisirPin(e.currentTarget));
-              setErreur(null);
-            }}
-          />
-        </div>
+        <ChampPin
+          id="connexion-pin"
+          testId="login-pin"
+          libelle="Code PIN (6 chiffres) *"
+          valeur={pin}
+          autocomplete="current-password"
+          champ={champPin}
+          onChange={(v) => {
+            setPin(v);
+            setErreur(null);
+          }}
+        />
       </div>
       <div class="kestor-compte-pin" aria-hidden="true" data-testid="points-pin">
         {Array.from({ length: LONGUEUR_PIN }, (_, i) => (

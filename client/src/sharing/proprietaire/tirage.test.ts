@@ -1,0 +1,166 @@
+// @vitest-environment node
+import { IDBKeyRange } from 'fake-indexeddb';
+import { describe, expect, it } from 'vitest';
+import { creerContexte } from '../../records/contexte';
+import { ouvrirBase } from '../../records/db';
+import { profilDefaut } from '../../records/profil';
+import { sauverEnregistrement, supprimerEnregistrements } from '../../records/store';
+import { baseDeTest, type BaseDeTest } from '../../records/testBase';
+import { CLE_INVITATIONS, faireInvitation } from '../equipe/invitations';
+import type { MutationTiree, ResultatTirage } from './commandes';
+import { construireSnapshot, TRANCHE_SERIALISATION } from './snapshot';
+import { appliquerLot, garderTirage, lireLot } from './tirage';
+
+const VENTES = 'ventes_avicoles';
+const STOCKS = 'stocks_avicoles';
+
+function upsert(table: string, id: string, utilisateur = 'awa', champs: Record<string, unknown> = {}): MutationTiree {
+  return { op_uuid: `op-${id}`, type: 'upsert', table, record: { id, op_uuid: `op-${id}`, ...champs }, utilisateur };
+}
+
+function tirage(mutations: MutationTiree[], extra: Partial<ResultatTirage> = {}): ResultatTirage {
+  return { mutations, comptes_maj: null, invitations_maj: null, ...extra };
+}
+
+async function journal(b: BaseDeTest): Promise<string[]> {
+  return (await b.ctx.db.journal.orderBy('horodatage').toArray()).map((e) => `${e.utilisateur} ${e.action} ${e.cible}`);
+}
+
+describe('applying a pulled batch', () => {
+  it('keeps what a failing write left, and applies it first next time', async () => {
+    const b = await baseDeTest();
+    await garderTirage(b.ctx, tirage([upsert(VENTES, 'v1'), upsert(STOCKS, 's1'), { op_uuid: 'op-d', type: 'delete', table: VENTES, id: 'v0', utilisateur: '' }]));
+    // The second write of the batch is refused by the database.
+    const refus = () => {
+      throw new Error('écriture refusée');
+    };
+    b.ctx.db.table(STOCKS).hook('creating', refus);
+    await expect(appliquerLot(b.ctx)).rejects.toThrow('écriture refusée');
+    expect(await b.ctx.db.table(VENTES).get('v1')).toMatchObject({ id: 'v1' });
+    expect((await lireLot(b.ctx)).mutations.map((m) => m.op_uuid)).toEqual(['op-s1', 'op-d']);
+
+    b.ctx.db.table(STOCKS).hook('creating').unsubscribe(refus);
+    // A new pull arrives meanwhile: it goes after what is left.
+    await garderTirage(b.ctx, tirage([upsert(VENTES, 'v2')]));
+    expect(await appliquerLot(b.ctx)).toEqual({ appliquees: 3, comptes: false, invitations: false });
+    expect(await b.ctx.db.meta.get('wifi_lot_en_attente')).toBeUndefined();
+    expect(await journal(b)).toEqual([
+      'awa CREATION ventes_avicoles:v1',
+      'awa CREATION stocks_avicoles:s1',
+      'collab_wifi SUPPRESSION_GROUPEE ventes_avicoles',
+      'awa CREATION ventes_avicoles:v2',
+    ]);
+  });
+
+  it('survives a reload between pull and apply', async () => {
+    const b = await baseDeTest();
+    await garderTirage(b.ctx, tirage([upsert(VENTES, 'v1', 'awa', { nom_client: 'Marché' })]));
+    b.ctx.db.close();
+    const ctx = creerContexte(await ouvrirBase({ indexedDB: b.fabrique, IDBKeyRange }), { maintenant: () => b.horloge.ms });
+    expect((await appliquerLot(ctx)).appliquees).toBe(1);
+    expect(await ctx.db.table(VENTES).get('v1')).toMatchObject({ nom_client: 'Marché', version_enregistrement: 1 });
+  });
+
+  it('applies a replayed upsert once (same op_uuid)', async () => {
+    const b = await baseDeTest();
+    await garderTirage(b.ctx, tirage([upsert(VENTES, 'v1'), upsert(VENTES, 'v1')]));
+    await appliquerLot(b.ctx);
+    expect(await b.ctx.db.table(VENTES).get('v1')).toMatchObject({ version_enregistrement: 1 });
+  });
+
+  it.each(['comptes', 'meta', 'parametres', 'journal', 'formation', 'inconnue'])(
+    'refuses and journals a change aimed at %s',
+    async (table) => {
+      const b = await baseDeTest();
+      const avant = await b.ctx.db.table(table === 'inconnue' ? 'comptes' : table).count();
+      await garderTirage(
+        b.ctx,
+        tirage([
+          { op_uuid: 'x', type: 'upsert', table, record: { id: 'pirate', cle: 'pirate', role: 'proprietaire', pin_hash_hex: 'aa' }, utilisateur: 'awa' },
+          { op_uuid: 'y', type: 'delete', table, id: 'structure', utilisateur: 'awa' },
+        ]),
+      );
+      expect((await appliquerLot(b.ctx)).appliquees).toBe(0);
+      if (table !== 'inconnue' && table !== 'journal') expect(await b.ctx.db.table(table).count()).toBe(avant);
+      expect(await journal(b)).toEqual([`awa MUTATION_WIFI_REFUSEE ${table}:pirate`, `awa MUTATION_WIFI_REFUSEE ${table}:structure`]);
+    },
+  );
+
+  it('takes only the credential fields of returned accounts', async () => {
+    const b = await baseDeTest();
+    const local = { id: 'c1', identifiant: 'awa', role: 'operateur', actif: false, premier_acces: true, sel_hex: 'aa', pin_hash_hex: 'p0', mot_de_passe_hash_hex: 'm0' };
+    const maitre = { id: 'm', identifiant: 'chef', role: 'proprietaire', actif: true, sel_hex: 'bb', pin_hash_hex: 'q0' };
+    await b.ctx.db.comptes.bulkPut([local, maitre]);
+    await garderTirage(
+      b.ctx,
+      tirage([], {
+        comptes_maj: [
+          { ...local, actif: true, role: 'gestionnaire', premier_acces: false, sel_hex: 'cc', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1' },
+          { ...maitre, pin_hash_hex: 'connu' },
+          { id: 'nouveau', identifiant: 'intrus', role: 'proprietaire', actif: true },
+        ],
+      }),
+    );
+    expect((await appliquerLot(b.ctx)).comptes).toBe(true);
+    expect(await b.ctx.db.comptes.toArray()).toEqual([
+      { ...local, premier_acces: false, sel_hex: 'cc', pin_hash_hex: 'p1', mot_de_passe_hash_hex: 'm1' },
+      maitre,
+    ]);
+  });
+
+  it('merges returned invitations by code', async () => {
+    const b = await baseDeTest();
+    const demande = { collaborateur_id: 'c1', identifiant: 'awa', nom_complet: 'Awa', telephone_whatsapp: '' };
+    const ancienne = faireInvitation(demande, 'http://x', b.horloge.ms, [], () => 111_111);
+    const nouvelle = faireInvitation(demande, 'http://x', b.horloge.ms + 5, [], () => 222_222);
+    await b.ctx.db.meta.put({ cle: CLE_INVITATIONS, valeur: [nouvelle, ancienne] });
+    await garderTirage(b.ctx, tirage([], { invitations_maj: [{ ...ancienne, statut: 'consommee' }] }));
+    expect((await appliquerLot(b.ctx)).invitations).toBe(true);
+    const liste = (await b.ctx.db.meta.get(CLE_INVITATIONS))?.valeur as { code: string; statut: string }[];
+    expect(liste.map((i) => `${i.code} ${i.statut}`)).toEqual(['222222 active', '111111 consommee']);
+  });
+});
+
+describe('sharing snapshot', () => {
+  it('leaves training records out and gives every invitation its expiry in ms', async () => {
+    const b = await baseDeTest();
+    await sauverEnregistrement(b.ctx, VENTES, { id: 'reelle', nom_client: 'A' }, 'chef');
+    await sauverEnregistrement(b.ctx, VENTES, { id: 'exercice', nom_client: 'B' }, 'chef', true);
+    const inv = faireInvitation({ collaborateur_id: 'c', identifiant: 'a', nom_complet: 'A', telephone_whatsapp: '' }, 'http://x', b.horloge.ms, [], () => 5);
+    const sansMs: Partial<typeof inv> = { ...inv };
+    delete sansMs.expire_le_ms;
+    await b.ctx.db.meta.put({ cle: CLE_INVITATIONS, valeur: [sansMs] });
+    const enMemoire = { ...profilDefaut(), nomOrganisme: 'Ferme en mémoire' };
+    const lire = async () => JSON.parse(await construireSnapshot(b.ctx, { invitations: [], profil: enMemoire })) as Record<string, unknown>;
+    const s = await lire();
+    expect(Object.keys(s).sort()).toEqual(['app_nom', 'app_version', 'comptes', 'identifiant_paquet', 'invitations', 'structure', 'tables', 'tombstones']);
+    const tables = s.tables as Record<string, { id: string }[]>;
+    expect(Object.keys(tables)).toHaveLength(5);
+    expect(tables[VENTES]?.map((e) => e.id)).toEqual(['reelle']);
+    expect(s.invitations).toEqual([inv]);
+    expect(s.structure).toEqual(enMemoire);
+    // A stored profile wins, laid over the defaults.
+    await b.ctx.db.parametres.put({ cle: 'structure', valeur: { nomOrganisme: 'Ferme stockée' } });
+    expect((await lire()).structure).toEqual({ ...profilDefaut(), nomOrganisme: 'Ferme stockée' });
+  });
+
+  it('serialised in slices, reads exactly as the whole object serialised at once', async () => {
+    const b = await baseDeTest();
+    // More than two slices in one table, one record in another, the others empty; a tombstone.
+    const ventes = Array.from({ length: 2 * TRANCHE_SERIALISATION + 3 }, (_, i) => ({
+      id: `v${String(i).padStart(5, '0')}`,
+      nom_client: `Client « ${i} » \u00a0"guillemets"`,
+      quantite: i,
+      absent: undefined,
+    }));
+    await b.ctx.db.table(VENTES).bulkPut(ventes);
+    await sauverEnregistrement(b.ctx, STOCKS, { id: 's1', designation: 'Maïs' }, 'chef');
+    await sauverEnregistrement(b.ctx, STOCKS, { id: 's2', designation: 'Son' }, 'chef');
+    await supprimerEnregistrements(b.ctx, STOCKS, ['s2'], 'chef');
+    const texte = await construireSnapshot(b.ctx, { invitations: [], profil: profilDefaut() });
+    const objet = JSON.parse(texte) as { tables: Record<string, unknown[]>; tombstones: unknown[] };
+    expect(objet.tables[VENTES]).toHaveLength(ventes.length);
+    expect(objet.tombstones).toHaveLength(1);
+    expect(texte).toBe(JSON.stringify(objet));
+  });
+});

@@ -3,11 +3,12 @@
 // served from 127.0.0.1 and run in Debian's headless Chromium. Prints the
 // time of the first one-page PDF (engine fetched and started), of later ones,
 // and of list statements of 1 000 and 5 000 sales, with their page counts
-// (read by pdfinfo) and the longest stall of the page while rendering.
+// (read by pdfinfo) and the longest stall of the page while rendering; and
+// the A4 preview's first paint of the 1 000-sale statement.
 //   node bench/documents/documents.mjs [REPETITIONS]
 import { chromium } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join } from 'node:path';
@@ -28,15 +29,19 @@ await build({
   build: { outDir, write: true, lib: { entry: join(here, 'entree.ts'), formats: ['es'], fileName: () => 'bench.js' } },
 });
 
-const types = { '.js': 'application/javascript', '.mjs': 'application/javascript', '.html': 'text/html; charset=utf-8' };
+const types = { '.js': 'application/javascript', '.mjs': 'application/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.html': 'text/html; charset=utf-8' };
+// The preview's style sheets, as Vite emits them beside the bundle.
+const feuilles = readdirSync(outDir).filter((f) => f.endsWith('.css')).map((f) => `<link rel="stylesheet" href="./${f}">`).join('');
 const server = createServer((req, res) => {
   if (req.url === '/') {
     res.writeHead(200, { 'content-type': types['.html'] });
-    res.end('<!doctype html><html lang="fr"><meta charset="utf-8"><title>bench</title><body><script type="module">import * as b from "./bench.js"; window.KestorBenchDocuments = b;</script></body></html>');
+    res.end('<!doctype html><html lang="fr"><meta charset="utf-8"><title>bench</title>' + feuilles + '<body><script type="module">import * as b from "./bench.js"; window.KestorBenchDocuments = b;</script></body></html>');
     return;
   }
   try {
-    const corps = readFileSync(join(outDir, (req.url ?? '').replace(/^\/+/, '')));
+    const chemin = (req.url ?? '').replace(/^\/+/, '');
+    // The preview's icons come from the client's public files, as in the application.
+    const corps = readFileSync(chemin.startsWith('icones/') ? join(here, '../../client/assets/public', chemin) : join(outDir, chemin));
     res.writeHead(200, { 'content-type': types[extname(req.url ?? '')] ?? 'application/octet-stream' });
     res.end(corps);
   } catch {
@@ -77,6 +82,12 @@ try {
   console.log(
     `for comparison, the 1000-sale statement rendered on the page's thread: ${median(surLaPage.map((e) => e.renduMs)).toFixed(0)} ms` +
       ` [${surLaPage.map((e) => e.renduMs.toFixed(0)).join(', ')}], longest stall ${Math.max(...surLaPage.map((e) => e.plusLongBlocageMs)).toFixed(0)} ms`,
+  );
+  const apercus = [];
+  for (let i = 0; i < 3; i += 1) apercus.push(await page.evaluate(() => window.KestorBenchDocuments.apercu(1000)));
+  console.log(
+    `A4 preview of the 1000-sale statement, first paint: ${median(apercus.map((a) => a.premierAffichageMs)).toFixed(0)} ms` +
+      ` [${apercus.map((a) => a.premierAffichageMs.toFixed(0)).join(', ')}], ${apercus[0].lignes} rows on its first sheet, longest stall ${Math.max(...apercus.map((a) => a.plusLongBlocageMs)).toFixed(0)} ms`,
   );
   for (const n of [1000, 5000]) {
     const essais = [];

@@ -1,6 +1,8 @@
 // Bundled for the documents benchmark: the real module document builders and
 // the real rendering path (images readied on the page, the engine in its
 // worker), run in Chromium.
+import { h, render } from 'preact';
+import { ApercuA4 } from '../../client/src/documents/ApercuA4';
 import { avecCalcules, moduleParId, type DefinitionModule } from '../../client/src/records/catalogue';
 import { profilDefaut } from '../../client/src/records/profil';
 import { etatListe, ficheEnregistrement, type ContexteDocuments } from '../../client/src/documents/documentsModule';
@@ -86,4 +88,48 @@ export function etat(n: number): Promise<Mesure> {
 export function etatSurLaPage(n: number): Promise<Mesure> {
   const contenu = etatListe(ctx, ventes(n), `État — ${module1.nom}`, 'landscape');
   return mesurer(async () => (await rendreContenuIci(contenu)).base64, () => construireDocumentPdf(contenu));
+}
+
+/**
+ * The A4 preview of a landscape list statement of n sales: from mounting it to
+ * the first paint after its first sheet is drawn, and the page's longest
+ * stall meanwhile.
+ */
+export async function apercu(n: number): Promise<{ premierAffichageMs: number; plusLongBlocageMs: number; lignes: number }> {
+  const contenu = etatListe(ctx, ventes(n), `État — ${module1.nom}`, 'landscape');
+  const hote = document.createElement('div');
+  document.body.append(hote);
+  let dernier = performance.now();
+  let plusLong = 0;
+  const minuterie = setInterval(() => {
+    const t = performance.now();
+    plusLong = Math.max(plusLong, t - dernier);
+    dernier = t;
+  }, 10);
+  const rien = () => undefined;
+  const t0 = performance.now();
+  render(
+    h(ApercuA4, {
+      titre: contenu.titre,
+      contenu,
+      orientation: 'landscape',
+      fiche: false,
+      message: '',
+      onFermer: rien,
+      onOrientation: rien,
+      onImprimer: () => Promise.resolve(),
+      onEnregistrer: () => Promise.resolve(),
+      partageParResume: false,
+      onPartager: () => Promise.resolve(''),
+    }),
+    hote,
+  );
+  await new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
+  const premierAffichageMs = performance.now() - t0;
+  clearInterval(minuterie);
+  plusLong = Math.max(plusLong, performance.now() - dernier);
+  const lignes = hote.querySelectorAll('[data-testid="apercu-feuille-a4"] tbody tr').length;
+  render(null, hote);
+  hote.remove();
+  return { premierAffichageMs, plusLongBlocageMs: plusLong, lignes };
 }

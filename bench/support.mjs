@@ -69,6 +69,7 @@ export async function demarrerHarness({ pont = false } = {}) {
   });
   return {
     url,
+    home,
     async stop() {
       if (child.exitCode === null) {
         const fin = new Promise((r) => child.once('exit', r));

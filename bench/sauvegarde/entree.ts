@@ -145,14 +145,17 @@ export function exporterNavigateur(): Promise<Mesure> {
 
 /**
  * The desktop window's path measured on the page's side: a stand-in host
- * takes the base64 text as the bridge would send it, serialised in one JSON
- * string, and answers at once (the host's own write is not measured here).
+ * takes each call as the bridge would send it, serialised in one JSON string,
+ * and answers at once (the host's own write is not measured here). `octets`
+ * is the bridge text of all calls together.
  */
 export function exporterHote(): Promise<Mesure> {
   let recus = 0;
   window.kestor = {
-    invoke: (_cmd: string, args: object) => {
-      recus = JSON.stringify({ cmd: _cmd, args }).length;
+    invoke: (cmd: string, args: object) => {
+      recus += JSON.stringify({ cmd, args }).length;
+      if (cmd === 'debuter_fichier_local') return Promise.resolve('banc');
+      if (cmd === 'ajouter_fichier_local' || cmd === 'abandonner_fichier_local') return Promise.resolve(null);
       return Promise.resolve('/bench/Documents/KESTOR Plumora/pmr-sauvegarde.kestor.json');
     },
   };
@@ -163,6 +166,20 @@ export function exporterHote(): Promise<Mesure> {
     } finally {
       delete window.kestor;
     }
+  });
+}
+
+/**
+ * The same through the real host's bridge, when the page was served by the
+ * test harness with its bridge: every part crosses loopback HTTP and is
+ * written by the host's real commands. The file's size is read from disk by
+ * the caller.
+ */
+export function exporterHoteReel(): Promise<Mesure> {
+  if (window.kestor === undefined) throw new Error('pas de pont vers l’hôte sur cette page');
+  return mesurer(async (progres) => {
+    const r = await exporterSauvegarde(ctx, profilDefaut(), PHRASE, progres);
+    return { octets: 0, message: r.message };
   });
 }
 

@@ -60,6 +60,37 @@ void install_commands(CommandTable& table, AppState& state, const FileServices& 
                if (!saved) return Error{saved.error()};
                return nlohmann::json(saved.value());
              }});
+  // The same save in parts, for files too large for one call.
+  table.add({"debuter_fichier_local",
+             {{"dossierApp", ArgType::Text}, {"nomFichier", ArgType::Text}},
+             [&state, services](const nlohmann::json& args) -> CommandResult {
+               auto id = state.partial_files.begin(args.at("dossierApp").get<std::string>(),
+                                                   args.at("nomFichier").get<std::string>(), services);
+               if (!id) return Error{id.error()};
+               return nlohmann::json(id.value());
+             }});
+  table.add({"ajouter_fichier_local",
+             {{"id", ArgType::Text}, {"contenuBase64", ArgType::Text}},
+             [&state](const nlohmann::json& args) -> CommandResult {
+               auto added = state.partial_files.append(args.at("id").get<std::string>(),
+                                                       args.at("contenuBase64").get_ref<const std::string&>());
+               if (!added) return Error{added.error()};
+               return nlohmann::json(nullptr);
+             }});
+  table.add({"terminer_fichier_local",
+             {{"id", ArgType::Text}, {"ouvrirApres", ArgType::Boolean}},
+             [&state, services](const nlohmann::json& args) -> CommandResult {
+               auto saved = state.partial_files.finish(args.at("id").get<std::string>(),
+                                                       args.at("ouvrirApres").get<bool>(), services);
+               if (!saved) return Error{saved.error()};
+               return nlohmann::json(saved.value());
+             }});
+  table.add({"abandonner_fichier_local",
+             {{"id", ArgType::Text}},
+             [&state](const nlohmann::json& args) -> CommandResult {
+               state.partial_files.abandon(args.at("id").get<std::string>());
+               return nlohmann::json(nullptr);
+             }});
   table.add({"ouvrir_url_externe",
              {{"url", ArgType::Text}},
              [services](const nlohmann::json& args) -> CommandResult {

@@ -14,6 +14,7 @@ namespace kestor {
 
 struct AppState {
   lan::WifiRuntime wifi;
+  PartialFiles partial_files;
 };
 
 struct AppContext {

@@ -1,11 +1,14 @@
 #include "files.h"
 
+#include <array>
+#include <cstdint>
 #include <system_error>
 
 #include "base64.h"
 #include "config.h"
 #include "platform/environment.h"
 #include "platform/opener.h"
+#include "platform/random.h"
 #include "platform/replace_file.h"
 
 namespace kestor {
@@ -21,6 +24,35 @@ bool kept_in_name(unsigned char c) {
 bool allowed_in_url(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+constexpr std::size_t kTransferIdBytes = 16;
+constexpr std::string_view kUnknownTransfer = "Transfert de fichier inconnu ou expiré.";
+
+// The path a save of `file_name` into `folder` writes, its folder created.
+// Both names are sanitised, so the path stays inside the base folder.
+Result<std::filesystem::path> destination(std::string_view folder, std::string_view file_name,
+                                          const FileServices& services) {
+  const std::filesystem::path dir = base_folder(services) / sanitize_name(folder, config::kDefaultFolderName);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    return Error{"Création dossier impossible : " + ec.message()};
+  }
+  return dir / sanitize_name(file_name, config::kDefaultFileName);
+}
+
+Result<std::string> draw_transfer_id() {
+  std::array<std::uint8_t, kTransferIdBytes> bytes{};
+  if (auto drawn = platform::fill_random(bytes); !drawn) return Error{"Tirage aléatoire impossible : " + drawn.error()};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id;
+  for (std::uint8_t byte : bytes) {
+    id += kDigits[byte >> 4];
+    id += kDigits[byte & 15];
+  }
+  return id;
 }
 
 } // namespace
@@ -64,30 +96,86 @@ std::filesystem::path base_folder(const FileServices& services) {
 }
 
 Result<std::string> save_file(const SaveRequest& request, const FileServices& services) {
-  const std::string folder_name = sanitize_name(request.folder, config::kDefaultFolderName);
-  const std::string file_name = sanitize_name(request.file_name, config::kDefaultFileName);
   auto bytes = base64_decode_strict(request.content_base64);
   if (!bytes) return Error{bytes.error()};
+  auto path = destination(request.folder, request.file_name, services);
+  if (!path) return Error{path.error()};
 
-  const std::filesystem::path folder = base_folder(services) / folder_name;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder)) {
-    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
-    return Error{"Création dossier impossible : " + ec.message()};
-  }
-
-  const std::filesystem::path path = folder / file_name;
   // Replaced whole or not at all: a failed write (full disk) keeps the
   // previous file of that name intact.
-  if (const Status written = platform::replace_file(path, bytes.value(), platform::FileAccess::everyone_reads);
+  if (const Status written = platform::replace_file(path.value(), bytes.value(), platform::FileAccess::everyone_reads);
       !written) {
     return Error{"Écriture fichier impossible : " + written.error()};
   }
 
   // A file that cannot be opened is still saved.
-  if (request.open_after) (void)services.open(path.string());
+  if (request.open_after) (void)services.open(path.value().string());
+  return path.value().string();
+}
+
+std::deque<PartialFiles::Transfer>::iterator PartialFiles::find(std::string_view id) {
+  auto it = open_.begin();
+  while (it != open_.end() && it->id != id)
+    ++it;
+  return it;
+}
+
+Result<std::string> PartialFiles::begin(std::string_view folder, std::string_view file_name,
+                                        const FileServices& services) {
+  auto path = destination(folder, file_name, services);
+  if (!path) return Error{path.error()};
+  auto id = draw_transfer_id();
+  if (!id) return Error{id.error()};
+  auto file = platform::PendingFile::create(path.value(), platform::FileAccess::everyone_reads);
+  if (!file) return Error{"Écriture fichier impossible : " + file.error()};
+
+  std::lock_guard lock(mutex_);
+  while (open_.size() >= kMaxOpen)
+    open_.pop_front(); // its temporary file goes with it
+  open_.push_back({id.value(), std::move(file.value())});
+  return id.value();
+}
+
+Status PartialFiles::append(std::string_view id, std::string_view content_base64) {
+  std::lock_guard lock(mutex_);
+  auto it = find(id);
+  if (it == open_.end()) return Error{std::string(kUnknownTransfer)};
+  Status outcome = success();
+  if (content_base64.size() > kMaxPartBase64) {
+    outcome = Error{"Morceau de fichier trop volumineux (8 Mio de base64 au plus)."};
+  } else if (auto bytes = base64_decode_strict(content_base64); !bytes) {
+    outcome = Error{bytes.error()};
+  } else if (auto written = it->file.append(bytes.value()); !written) {
+    outcome = Error{"Écriture fichier impossible : " + written.error()};
+  }
+  if (!outcome) open_.erase(it);
+  return outcome;
+}
+
+Result<std::string> PartialFiles::finish(std::string_view id, bool open_after, const FileServices& services) {
+  std::filesystem::path path;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = find(id);
+    if (it == open_.end()) return Error{std::string(kUnknownTransfer)};
+    platform::PendingFile file = std::move(it->file);
+    open_.erase(it);
+    if (auto committed = file.commit(); !committed) return Error{"Écriture fichier impossible : " + committed.error()};
+    path = file.target();
+  }
+  // A file that cannot be opened is still saved.
+  if (open_after) (void)services.open(path.string());
   return path.string();
+}
+
+void PartialFiles::abandon(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  if (auto it = find(id); it != open_.end()) open_.erase(it);
+}
+
+std::size_t PartialFiles::open_count() const {
+  std::lock_guard lock(mutex_);
+  return open_.size();
 }
 
 Status check_external_url(std::string_view url) {

@@ -1,12 +1,16 @@
 #pragma once
 // Saving the files the client builds (CSV, PDF, backups, packages) under the
 // user's Documents folder, and opening WhatsApp's click-to-chat links.
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/replace_file.h"
 #include "result.h"
 
 namespace kestor {
@@ -38,6 +42,46 @@ struct SaveRequest {
 
 // Returns the full path of the written file.
 Result<std::string> save_file(const SaveRequest& request, const FileServices& services);
+
+// Files too large for one bridge call (backups of thousands of records),
+// written in parts: begin() checks and names the destination as save_file
+// does and returns a transfer id; each append() adds decoded bytes to a hidden
+// temporary file beside it; finish() renames that file over the destination
+// and returns its path, exactly as save_file would. The destination never
+// holds a partial file.
+//
+// A failed part ends its transfer (its temporary file removed): a file with a
+// missing part must not be finishable. Transfers a page never ended (reloaded,
+// closed) are bounded: beyond kMaxOpen the oldest is dropped, and every
+// temporary file left goes when this object does (at shutdown).
+class PartialFiles {
+ public:
+  static constexpr std::size_t kMaxOpen = 4;
+  // Base64 accepted in one part: 8 MiB of text, 6 MiB of bytes.
+  static constexpr std::size_t kMaxPartBase64 = 8u << 20;
+
+  PartialFiles() = default;
+  PartialFiles(const PartialFiles&) = delete;
+  PartialFiles& operator=(const PartialFiles&) = delete;
+
+  Result<std::string> begin(std::string_view folder, std::string_view file_name, const FileServices& services);
+  Status append(std::string_view id, std::string_view content_base64);
+  Result<std::string> finish(std::string_view id, bool open_after, const FileServices& services);
+  // Nothing to do for an id already ended (a failed part ends its transfer).
+  void abandon(std::string_view id);
+
+  std::size_t open_count() const;
+
+ private:
+  struct Transfer {
+    std::string id;
+    platform::PendingFile file;
+  };
+  std::deque<Transfer>::iterator find(std::string_view id);
+
+  mutable std::mutex mutex_;
+  std::deque<Transfer> open_;  // oldest first
+};
 
 // Only WhatsApp's click-to-chat links may be opened, and only when every
 // character is one a URL may hold.

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -283,4 +284,260 @@ TEST(ExternalUrl, OpenerFailureIsReported) {
   auto opened = kestor::open_external_url("https://wa.me/242060000000", sys.services());
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "Ouverture externe impossible : No such file or directory");
+}
+
+namespace {
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace
+
+TEST_F(TempDir, PartsAreJoinedByteExactAndTheFileAppearsOnlyWhenFinished) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path folder = dir_ / "Documents" / "KESTOR Plumora";
+  fs::create_directories(folder);
+  std::ofstream(folder / "sauvegarde.json", std::ios::binary) << "ancienne";
+
+  std::string all;
+  for (int i = 0; i < 1000; ++i)
+    all += static_cast<char>((i * 7) % 256);
+  // Lengths that are not multiples of 3: each part carries its own padding.
+  const std::vector<std::string> parts = {all.substr(0, 1), all.substr(1, 500), all.substr(501, 0), all.substr(501)};
+
+  kestor::PartialFiles files;
+  auto id = files.begin("KESTOR Plumora", "sauvegarde.json", sys.services());
+  ASSERT_TRUE(id.ok()) << id.error();
+  EXPECT_EQ(id.value().size(), 32u);
+  for (const std::string& part : parts) {
+    ASSERT_TRUE(files.append(id.value(), kestor::base64_encode(part)).ok());
+    // The previous file is untouched until the end; the new content sits in a hidden file.
+    EXPECT_EQ(slurp(folder / "sauvegarde.json"), "ancienne");
+  }
+  const auto during = names_in(folder);
+  ASSERT_EQ(during.size(), 2u);
+  EXPECT_TRUE(during[0].starts_with(".sauvegarde.json.partiel-")) << during[0];
+
+  sys.open_fails = true;
+  auto saved = files.finish(id.value(), true, sys.services());
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  // The same path the one-call save gives for the same names.
+  EXPECT_EQ(saved.value(), (folder / "sauvegarde.json").string());
+  EXPECT_EQ(slurp(saved.value()), all);
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"sauvegarde.json"});
+  EXPECT_EQ(fs::status(saved.value()).permissions() & fs::perms::others_read, fs::perms::others_read);
+  EXPECT_EQ(sys.opened, std::vector<std::string>{saved.value()});
+  EXPECT_EQ(files.open_count(), 0u);
+
+  // A finished transfer is over.
+  EXPECT_EQ(files.append(id.value(), "YQ==").error(), "Transfert de fichier inconnu ou expiré.");
+  EXPECT_EQ(files.finish(id.value(), false, sys.services()).error(), "Transfert de fichier inconnu ou expiré.");
+}
+
+TEST_F(TempDir, PartsGoWhereTheOneCallSaveGoes) {
+  struct Row {
+    const char* folder;
+    const char* file;
+  };
+  const Row rows[] = {
+      {"KESTOR Plumora", "pmr-sauvegarde-1.kestor.json"},
+      {"../../etc", "../passwd"},
+      {"/abs", "C:\\Windows\\x.json"},
+      {"..", ".."},
+      {"", ""},
+  };
+  FakeSystem sys;
+  sys.vars["USERPROFILE"] = dir_.string();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.folder) + " | " + row.file);
+    auto single = kestor::save_file({row.folder, row.file, kestor::base64_encode("un"), false}, sys.services());
+    ASSERT_TRUE(single.ok()) << single.error();
+    kestor::PartialFiles files;
+    auto id = files.begin(row.folder, row.file, sys.services());
+    ASSERT_TRUE(id.ok()) << id.error();
+    ASSERT_TRUE(files.append(id.value(), kestor::base64_encode("deux")).ok());
+    auto parts = files.finish(id.value(), false, sys.services());
+    ASSERT_TRUE(parts.ok()) << parts.error();
+    EXPECT_EQ(parts.value(), single.value());
+    EXPECT_TRUE(fs::path(parts.value()).lexically_normal().string().starts_with((dir_ / "Documents").string()));
+    EXPECT_EQ(slurp(parts.value()), "deux");
+  }
+
+  // A file where the folder should be: the same refusal as the one-call save.
+  std::ofstream(dir_ / "Documents" / "Bloque") << "x";
+  kestor::PartialFiles files;
+  auto blocked = files.begin("Bloque", "a.json", sys.services());
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_TRUE(blocked.error().starts_with("Création dossier impossible : ")) << blocked.error();
+  EXPECT_EQ(files.open_count(), 0u);
+}
+
+TEST_F(TempDir, BadPartsEndTheTransferAndLeaveNothing) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path folder = dir_ / "Documents" / "KESTOR";
+  struct Row {
+    const char* name;
+    std::string part;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"white space", "YWJj\n", "Caractère base64 invalide"},
+      {"url alphabet", "YW-_", "Caractère base64 invalide"},
+      {"too large", std::string(kestor::PartialFiles::kMaxPartBase64 + 4, 'A'),
+       "Morceau de fichier trop volumineux (8 Mio de base64 au plus)."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kestor::PartialFiles files;
+    auto id = files.begin("KESTOR", "x.json", sys.services());
+    ASSERT_TRUE(id.ok()) << id.error();
+    ASSERT_TRUE(files.append(id.value(), "YWJj").ok());
+    auto bad = files.append(id.value(), row.part);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error(), row.error);
+    // Finishing would give a file with a part missing.
+    EXPECT_EQ(files.finish(id.value(), false, sys.services()).error(), "Transfert de fichier inconnu ou expiré.");
+    EXPECT_TRUE(names_in(folder).empty());
+  }
+  // Exactly the limit is accepted.
+  kestor::PartialFiles files;
+  auto id = files.begin("KESTOR", "x.json", sys.services());
+  ASSERT_TRUE(files.append(id.value(), std::string(kestor::PartialFiles::kMaxPartBase64, 'A')).ok());
+  EXPECT_EQ(files.append("inconnu", "YQ==").error(), "Transfert de fichier inconnu ou expiré.");
+  EXPECT_EQ(files.finish("", false, sys.services()).error(), "Transfert de fichier inconnu ou expiré.");
+  ASSERT_TRUE(files.finish(id.value(), false, sys.services()).ok());
+  EXPECT_EQ(fs::file_size(folder / "x.json"), kestor::PartialFiles::kMaxPartBase64 / 4 * 3);
+}
+
+TEST_F(TempDir, AbandonedDroppedAndLeftOverTransfersRemoveTheirTemporaryFiles) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path folder = dir_ / "Documents" / "KESTOR";
+  {
+    kestor::PartialFiles files;
+    auto abandoned = files.begin("KESTOR", "a.json", sys.services());
+    ASSERT_TRUE(abandoned.ok()) << abandoned.error();
+    ASSERT_TRUE(files.append(abandoned.value(), "YWJj").ok());
+    files.abandon(abandoned.value());
+    files.abandon(abandoned.value()); // already ended: nothing to do
+    EXPECT_TRUE(names_in(folder).empty());
+    EXPECT_EQ(files.append(abandoned.value(), "YQ==").error(), "Transfert de fichier inconnu ou expiré.");
+
+    // Pages that never finish: beyond the cap the oldest goes.
+    std::vector<std::string> ids;
+    for (int i = 0; i <= static_cast<int>(kestor::PartialFiles::kMaxOpen); ++i) {
+      auto id = files.begin("KESTOR", "f" + std::to_string(i) + ".json", sys.services());
+      ASSERT_TRUE(id.ok()) << id.error();
+      ids.push_back(id.value());
+    }
+    EXPECT_EQ(files.open_count(), kestor::PartialFiles::kMaxOpen);
+    EXPECT_EQ(names_in(folder).size(), kestor::PartialFiles::kMaxOpen);
+    EXPECT_FALSE(files.append(ids.front(), "YQ==").ok());
+    for (std::size_t i = 1; i < ids.size(); ++i)
+      EXPECT_TRUE(files.append(ids[i], "YQ==").ok()) << i;
+    EXPECT_NE(ids[1], ids[2]);
+
+    // Ending one in the middle leaves the others whole and in their own files.
+    files.abandon(ids[2]);
+    EXPECT_EQ(names_in(folder).size(), kestor::PartialFiles::kMaxOpen - 1);
+    ASSERT_TRUE(files.append(ids[3], "Yg==").ok());
+    auto third = files.finish(ids[3], false, sys.services());
+    ASSERT_TRUE(third.ok()) << third.error();
+    EXPECT_EQ(slurp(third.value()), "ab");
+    fs::remove(third.value());
+  }
+  // Shutdown: nothing left behind.
+  EXPECT_TRUE(names_in(folder).empty());
+}
+
+// The process dies between two parts: the destination keeps its previous
+// content and no file ever appears under its name.
+TEST_F(TempDir, CrashMidwayLeavesNoFileUnderTheFinalName) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path folder = dir_ / "Documents" / "KESTOR";
+  fs::create_directories(folder);
+  std::ofstream(folder / "ancien.json", std::ios::binary) << "ancien";
+  EXPECT_EXIT(
+      {
+        kestor::PartialFiles files;
+        auto fresh = files.begin("KESTOR", "neuf.json", sys.services());
+        auto replaced = files.begin("KESTOR", "ancien.json", sys.services());
+        if (!fresh || !replaced) std::_Exit(1);
+        if (!files.append(fresh.value(), "YWJj") || !files.append(replaced.value(), "YWJj")) std::_Exit(2);
+        std::_Exit(0); // no destructor runs
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(folder / "neuf.json"));
+  EXPECT_EQ(slurp(folder / "ancien.json"), "ancien");
+}
+
+// The disk fills up part-way: the transfer ends, nothing is left and the
+// previous file of that name is whole.
+TEST_F(TempDir, FailedPartWriteEndsTheTransferAndKeepsThePreviousFile) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path folder = dir_ / "Documents" / "KESTOR";
+  fs::create_directories(folder);
+  std::ofstream(folder / "s.json", std::ios::binary) << "précédent";
+
+  kestor::PartialFiles files;
+  auto id = files.begin("KESTOR", "s.json", sys.services());
+  ASSERT_TRUE(id.ok()) << id.error();
+  rlimit saved_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto first = files.append(id.value(), kestor::base64_encode(std::string(3000, 'x')));
+  const auto second = files.append(id.value(), kestor::base64_encode(std::string(3000, 'y')));
+  setrlimit(RLIMIT_FSIZE, &saved_limit);
+  std::signal(SIGXFSZ, saved_handler);
+
+  EXPECT_TRUE(first.ok()) << first.error();
+  ASSERT_FALSE(second.ok());
+  EXPECT_TRUE(second.error().starts_with("Écriture fichier impossible : ")) << second.error();
+  EXPECT_EQ(files.finish(id.value(), false, sys.services()).error(), "Transfert de fichier inconnu ou expiré.");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"s.json"});
+  EXPECT_EQ(slurp(folder / "s.json"), "précédent");
+}
+
+TEST_F(TempDir, PartsThroughTheCommandTable) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  kestor::AppState state;
+  kestor::CommandTable table;
+  kestor::install_commands(table, state, sys.services());
+
+  auto missing = table.invoke("terminer_fichier_local", {{"id", "x"}});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Argument « ouvrirApres » manquant pour la commande terminer_fichier_local.");
+
+  auto id = table.invoke("debuter_fichier_local", {{"dossierApp", "KESTOR Plumora"}, {"nomFichier", "b.json"}});
+  ASSERT_TRUE(id.ok()) << id.error();
+  ASSERT_TRUE(id.value().is_string());
+  for (const char* part : {"e30", "Cg=="})
+    ASSERT_TRUE(table.invoke("ajouter_fichier_local", {{"id", id.value()}, {"contenuBase64", part}}).ok());
+  auto path = table.invoke("terminer_fichier_local", {{"id", id.value()}, {"ouvrirApres", false}});
+  ASSERT_TRUE(path.ok()) << path.error();
+  EXPECT_EQ(path.value(), (dir_ / "Documents" / "KESTOR Plumora" / "b.json").string());
+  EXPECT_EQ(slurp(path.value().get<std::string>()), "{}\n");
+
+  auto other = table.invoke("debuter_fichier_local", {{"dossierApp", "KESTOR Plumora"}, {"nomFichier", "c.json"}});
+  ASSERT_TRUE(other.ok()) << other.error();
+  auto abandoned = table.invoke("abandonner_fichier_local", {{"id", other.value()}});
+  ASSERT_TRUE(abandoned.ok());
+  EXPECT_TRUE(abandoned.value().is_null());
+  auto late = table.invoke("ajouter_fichier_local", {{"id", other.value()}, {"contenuBase64", "YQ=="}});
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "Transfert de fichier inconnu ou expiré.");
+  EXPECT_EQ(names_in(dir_ / "Documents" / "KESTOR Plumora"), std::vector<std::string>{"b.json"});
 }

@@ -1,11 +1,11 @@
 /**
- * Saving a file built as byte slices: the host receives one base64 text (its
- * command takes nothing else), encoded slice by slice; a browser downloads a
- * blob assembled from the slices, with no base64 at all.
+ * Saving a file built as byte slices: the host receives it in parts of a few
+ * megabytes (never one huge base64 text and bridge call); a browser downloads
+ * a blob assembled from the slices, with no base64 at all.
  */
 import { hostDisponible } from '../host/bridge';
-import { enregistrerFichier, telechargerBlob, type ResultatFichier } from '../host/fichiers';
-import { ceder, EncodeurBase64, type Progression } from './octets';
+import { enregistrerFichierEnParties, telechargerBlob, type ResultatFichier } from '../host/fichiers';
+import { ceder, type Progression } from './octets';
 
 /** Bytes handled between two yields to the page. */
 const OCTETS_ENTRE_PAUSES = 2 << 20;
@@ -35,14 +35,13 @@ export async function enregistrerMorceaux(
   };
 
   if (hostDisponible()) {
-    const encodeur = new EncodeurBase64();
-    for (const m of morceaux) {
-      encodeur.ajouter(m);
-      await avancer(m.length);
-    }
-    const base64 = encodeur.terminer();
-    onProgres(ETAPE_ENREGISTREMENT, null);
-    return enregistrerFichier(nomFichier, typeMime, base64, false);
+    // The slices are built while the parts go: one step from start to end.
+    onProgres(ETAPE_ENREGISTREMENT, taille > 0 ? 0 : null);
+    return enregistrerFichierEnParties(nomFichier, morceaux, {
+      onProgres: (envoyes) => {
+        onProgres(ETAPE_ENREGISTREMENT, taille > 0 ? Math.min(1, envoyes / taille) : null);
+      },
+    });
   }
 
   // Blobs made of blobs share their parts instead of copying them, so each

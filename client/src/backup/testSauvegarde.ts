@@ -10,16 +10,42 @@ export async function vidage(ctx: Contexte): Promise<Record<string, unknown[]>> 
   return resultat;
 }
 
-/** A desktop host whose file save keeps the decoded bytes of each file. */
-export function hoteQuiGarde(): { fichiers: { nom: string; octets: Buffer }[]; invoke: FauxInvoke } {
+/**
+ * A desktop host whose file saves (in one call or in parts) keep the decoded
+ * bytes of each file. `parties` counts the parts received.
+ */
+export function hoteQuiGarde(): { fichiers: { nom: string; octets: Buffer }[]; parties: () => number; invoke: FauxInvoke } {
   const fichiers: { nom: string; octets: Buffer }[] = [];
+  const enCours = new Map<string, { nom: string; parties: Buffer[] }>();
+  let parties = 0;
+  const chemin = (nom: string) => `/home/test/Documents/KESTOR Plumora/${nom}`;
   const invoke = installerHote((cmd, args) => {
-    const a = args as { nomFichier: string; contenuBase64: string };
-    if (cmd !== 'enregistrer_fichier_local') return Promise.reject(new Error(`commande inattendue ${cmd}`));
-    fichiers.push({ nom: a.nomFichier, octets: Buffer.from(a.contenuBase64, 'base64') });
-    return Promise.resolve(`/home/test/Documents/KESTOR Plumora/${a.nomFichier}`);
+    const a = args as { nomFichier: string; contenuBase64: string; id: string };
+    switch (cmd) {
+      case 'enregistrer_fichier_local':
+        fichiers.push({ nom: a.nomFichier, octets: Buffer.from(a.contenuBase64, 'base64') });
+        return Promise.resolve(chemin(a.nomFichier));
+      case 'debuter_fichier_local': {
+        const id = `t${enCours.size + fichiers.length}`;
+        enCours.set(id, { nom: a.nomFichier, parties: [] });
+        return Promise.resolve(id);
+      }
+      case 'ajouter_fichier_local':
+        parties += 1;
+        enCours.get(a.id)?.parties.push(Buffer.from(a.contenuBase64, 'base64'));
+        return Promise.resolve(null);
+      case 'terminer_fichier_local': {
+        const t = enCours.get(a.id);
+        if (t === undefined) return Promise.reject(new Error('Transfert de fichier inconnu ou expiré.'));
+        enCours.delete(a.id);
+        fichiers.push({ nom: t.nom, octets: Buffer.concat(t.parties) });
+        return Promise.resolve(chemin(t.nom));
+      }
+      default:
+        return Promise.reject(new Error(`commande inattendue ${cmd}`));
+    }
   });
-  return { fichiers, invoke };
+  return { fichiers, parties: () => parties, invoke };
 }
 
 export interface EnveloppeJson {

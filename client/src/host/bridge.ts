@@ -7,12 +7,17 @@
  * object exists; callers then take their browser fallback.
  */
 
-/** The eight commands of the host's table: arguments and awaited result. */
+/** The commands of the host's table: arguments and awaited result. */
 export interface HostCommands {
   enregistrer_fichier_local: {
     args: { dossierApp: string; nomFichier: string; contenuBase64: string; ouvrirApres: boolean };
     result: string;
   };
+  /** The same save in parts: an opaque transfer id, then the parts in order, then the path. */
+  debuter_fichier_local: { args: { dossierApp: string; nomFichier: string }; result: string };
+  ajouter_fichier_local: { args: { id: string; contenuBase64: string }; result: null };
+  terminer_fichier_local: { args: { id: string; ouvrirApres: boolean }; result: string };
+  abandonner_fichier_local: { args: { id: string }; result: null };
   ouvrir_url_externe: { args: { url: string }; result: null };
   demarrer_serveur_wifi: { args: { port: number; snapshotJson: string }; result: string };
   arreter_serveur_wifi: { args: Record<string, never>; result: unknown };

@@ -116,7 +116,9 @@ function somme(enregistrements: readonly ValeursModule[], terme: (e: ValeursModu
 }
 
 function compte(enregistrements: readonly ValeursModule[], garde: (e: ValeursModule) => boolean): number {
-  return enregistrements.filter(garde).length;
+  let n = 0;
+  for (const e of enregistrements) if (garde(e)) n += 1;
+  return n;
 }
 
 const statutParmi =
@@ -126,6 +128,10 @@ const statutParmi =
 
 /** "Annulée" is not one of any module's statuses but stays excluded, as written. */
 const nonAnnulee = (e: ValeursModule): boolean => e.statut !== 'Annulée';
+
+// Made once: the indicators run over every visible record on each keystroke.
+const venteCloturee = statutParmi('Livré & Payé comptant', 'Enlevé ferme & Soldé');
+const stockBas = statutParmi('Stock bas à racheter', 'Rupture');
 
 // ---------------------------------------------------------------------------
 // Automatic defaults
@@ -227,7 +233,7 @@ const MODULE1: DefinitionModule = {
     },
     {
       libelle: 'Livraisons / soldes en cours',
-      formule: (l) => compte(l, (e) => !statutParmi('Livré & Payé comptant', 'Enlevé ferme & Soldé')(e)),
+      formule: (l) => compte(l, (e) => !venteCloturee(e)),
     },
     { libelle: 'Total bons de vente', formule: (l) => l.length },
   ],
@@ -345,11 +351,7 @@ const MODULE3: DefinitionModule = {
     {
       libelle: 'Stocks sous seuil / rupture',
       formule: (l) =>
-        compte(
-          l,
-          (e) =>
-            nombre(e.stock_actuel) <= nombre(e.seuil_alerte) || statutParmi('Stock bas à racheter', 'Rupture')(e),
-        ),
+        compte(l, (e) => nombre(e.stock_actuel) <= nombre(e.seuil_alerte) || stockBas(e)),
     },
     { libelle: 'Intrants disponibles', formule: (l) => compte(l, statutParmi('Disponible')) },
     { libelle: 'Total références stock', formule: (l) => l.length },

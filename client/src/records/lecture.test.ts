@@ -6,7 +6,7 @@ import { TABLES_MODULES, type EnregistrementModule } from './catalogue';
 import { creerContexte, type Contexte } from './contexte';
 import { ouvrirBase, tableModule } from './db';
 import { CLE_IDS_FORMATION } from './idsFormation';
-import { compterHorsFormation, lireTable, lireTableEntiere } from './lecture';
+import { compterHorsFormation, lireTable, lireTableEntiere, tableEnMemoire } from './lecture';
 import {
   appliquerTombstones,
   chargerExemples,
@@ -82,10 +82,19 @@ describe('whole-table reads', () => {
     const b = await baseDeTest();
     await chargerExemples(b.ctx, 'proprietaire');
     const avant = await lireTable(b.ctx, VENTES);
+    expect(tableEnMemoire(b.ctx, VENTES)).toBe(avant);
     await changer(b);
+    expect(tableEnMemoire(b.ctx, VENTES)).toBeUndefined();
     const apres = await lireTable(b.ctx, VENTES);
     expect(apres).not.toBe(avant);
     expect(apres).toEqual(await lireTableEntiere(b.ctx, VENTES));
+  });
+
+  it('shares a read under way instead of reading the table twice', async () => {
+    const b = await baseDeTest();
+    await chargerExemples(b.ctx, 'proprietaire');
+    const [premiere, seconde] = await Promise.all([lireTable(b.ctx, VENTES), lireTable(b.ctx, VENTES)]);
+    expect(seconde).toBe(premiere);
   });
 
   it('shows on the next read a save that ran during a read', async () => {

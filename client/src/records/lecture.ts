@@ -93,14 +93,45 @@ export async function lireTableEntiere(ctx: Contexte, table: string, premiere = 
  */
 export async function lireTable(ctx: Contexte, table: string): Promise<readonly EnregistrementModule[]> {
   verifierTable(table);
-  const cle = `${ctx.db.name}/${table}`;
-  const generation = generations.get(cle) ?? 0;
-  const parTable = copiesDe(ctx.db);
-  const copie = parTable.get(table);
-  if (copie !== undefined && copie.generation === generation) return copie.enregistrements;
-  const enregistrements = await lireTableEntiere(ctx, table);
-  parTable.set(table, { generation, enregistrements });
-  return enregistrements;
+  const enMemoire = tableEnMemoire(ctx, table);
+  if (enMemoire !== undefined) return enMemoire;
+  const generation = generations.get(`${ctx.db.name}/${table}`) ?? 0;
+  // A read of the same table state already under way (the read-ahead, another screen) is shared, not doubled.
+  const enCours = lecturesEnCours(ctx.db).get(table);
+  if (enCours !== undefined && enCours.generation === generation) return enCours.lecture;
+  const lecture = lireTableEntiere(ctx, table);
+  const entree = { generation, lecture };
+  lecturesEnCours(ctx.db).set(table, entree);
+  try {
+    const enregistrements = await lecture;
+    copiesDe(ctx.db).set(table, { generation, enregistrements });
+    return enregistrements;
+  } finally {
+    if (lecturesEnCours(ctx.db).get(table) === entree) lecturesEnCours(ctx.db).delete(table);
+  }
+}
+
+const enCoursParBase = new WeakMap<BaseKestor, Map<string, { generation: number; lecture: Promise<EnregistrementModule[]> }>>();
+
+function lecturesEnCours(db: BaseKestor): Map<string, { generation: number; lecture: Promise<EnregistrementModule[]> }> {
+  let parTable = enCoursParBase.get(db);
+  if (parTable === undefined) {
+    parTable = new Map();
+    enCoursParBase.set(db, parTable);
+  }
+  return parTable;
+}
+
+/**
+ * The copy in memory when the table has not changed since it was read, at
+ * once: a screen that finds it draws its list in its first render.
+ */
+export function tableEnMemoire(ctx: Contexte, table: string): readonly EnregistrementModule[] | undefined {
+  // An unknown table has no copy; reading it is what reports the error.
+  if (!TABLES_MODULES.includes(table)) return undefined;
+  const copie = copiesDe(ctx.db).get(table);
+  const generation = generations.get(`${ctx.db.name}/${table}`) ?? 0;
+  return copie !== undefined && copie.generation === generation ? copie.enregistrements : undefined;
 }
 
 /**

@@ -67,6 +67,8 @@ export interface ProprietesApplication<C extends CompteCadre> {
   ecranModule?: (contexte: ContexteEcranModule) => ComponentChildren;
   /** Decides whether this is a collaborator's browser; tests give their own answer. */
   detecterCollaborateur?: () => Promise<ModeDetecte>;
+  /** Prepares the module screens' lists in the background while the frame shows; returns the stop. */
+  prechargerModules?: (ctx: Contexte, formation: boolean, devise: string) => () => void;
 }
 
 /** The account screens are each a `<main>` of their own, beside the reduced header. */
@@ -84,6 +86,7 @@ export function Application<C extends CompteCadre>({
   ouvrirContexte = contexteParDefaut,
   ecranModule,
   detecterCollaborateur = detecterDansLaPage,
+  prechargerModules,
 }: ProprietesApplication<C>) {
   const [ctx, setCtx] = useState<Contexte | null>(null);
   const [erreurDemarrage, setErreurDemarrage] = useState<string | null>(null);
@@ -208,6 +211,13 @@ export function Application<C extends CompteCadre>({
       collab.session.arreterMinuteur();
     };
   }, [collabConnecte]);
+
+  // The owner's tables are read ahead while the frame shows (a collaborator's come with the snapshot).
+  const prechargement = cadreVisible && !modeCollaborateur ? ctx : null;
+  useEffect(() => {
+    if (prechargement === null || prechargerModules === undefined) return undefined;
+    return prechargerModules(prechargement, navigation.formation, profil.devise);
+  }, [prechargement, compteActif?.id, navigation.formation, profil.devise]);
 
   // Arrival effects, once per completed navigation.
   const { numero, ecran: ecranArrivee, parRetour } = navigation.arrivee;

@@ -1,15 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { ajusterTitre, effacerAjustement } from './ajustementTitre';
+import { ajusterTitre, effacerAjustement, etapesAjustement } from './ajustementTitre';
 
 /**
  * A title whose text width follows its font size and letter spacing, as a
  * browser would lay it out: `caracteres` glyphs of 0.6 em each.
  */
-function titre(largeur: number, caracteres: number): HTMLElement {
+function titre(largeur: number, caracteres: number, lectures = { n: 0 }): HTMLElement {
   const element = document.createElement('span');
   Object.defineProperty(element, 'clientWidth', { get: () => largeur });
   Object.defineProperty(element, 'scrollWidth', {
     get: () => {
+      lectures.n += 1;
       const taille = Number.parseFloat(element.style.fontSize) || 16;
       const espacement = Number.parseFloat(element.style.letterSpacing) || 0;
       return Math.ceil(caracteres * taille * (0.6 + espacement));
@@ -63,6 +64,24 @@ describe('ajusterTitre', () => {
       const e = titre(largeur, 30);
       ajusterTitre(e);
       expect(taille(e)).toBe(17);
+    }
+  });
+
+  it('choisit la première étape qui tient, en quelques mesures seulement', () => {
+    // Each width read lays the page out: stepping through up to 60 sizes would cost as many layouts.
+    for (const options of [{ minPx: 10, maxPx: 16.5 }, { minPx: 14, maxPx: 20 }]) {
+      const etapes = etapesAjustement(options);
+      for (const caracteres of [8, 14, 20, 30, 40]) {
+        for (let largeur = 40; largeur <= 400; largeur += 7) {
+          const lectures = { n: 0 };
+          const e = titre(largeur, caracteres, lectures);
+          ajusterTitre(e, options);
+          const attendue = etapes.find((etape) => Math.ceil(caracteres * etape.taille * (0.6 + etape.espacement)) <= largeur + 0.5);
+          const etape = attendue ?? etapes[etapes.length - 1];
+          expect([taille(e), espacement(e)], `${caracteres} car. dans ${largeur} px`).toEqual([etape?.taille, etape?.espacement]);
+          expect(lectures.n).toBeLessThanOrEqual(8);
+        }
+      }
     }
   });
 

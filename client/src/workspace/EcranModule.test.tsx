@@ -133,6 +133,21 @@ describe('list', () => {
     expect(screen.getByTestId('trier-numero_bon').textContent).toBe('N° bon livraison [Z-A]');
   });
 
+  it('draws the list in its first render when the table is in memory, and reads it when it changed', async () => {
+    await chargerExemples(ctx, 'proprio');
+    await lireTable(ctx, 'ventes_avicoles');
+    monter();
+    // No await: the rows are there before any read could have answered.
+    expect(lignes()).toHaveLength(3);
+    cleanup();
+    await sauverEnregistrement(ctx, 'ventes_avicoles', { numero_bon: 'R1' }, 'proprio');
+    monter();
+    expect(screen.getByText('Chargement des données locales...')).toBeTruthy();
+    await waitFor(() => {
+      expect(screen.getByTestId('compte-module1').textContent).toBe('4 éléments');
+    });
+  });
+
   it('shows on reopening a record saved elsewhere while the module was closed', async () => {
     await chargerExemples(ctx, 'proprio');
     monter();

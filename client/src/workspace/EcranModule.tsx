@@ -30,7 +30,7 @@ import { champsColonnes, valeursIndicateurs } from './colonnes';
 import { ApercuImport, BarreDernierImport, DialogueAnnulerImport } from './ApercuImport';
 import { ecrireCsv, nomFichierCsv, TYPE_MIME_CSV } from './csv';
 import { DialogueProtectionSaisie, DialogueSuppression } from './Dialogues';
-import { chargerEnregistrements, supprimer, type CibleEcriture, type EnvoyerMutation, type TablesExternes } from './donnees';
+import { chargerEnregistrements, enregistrementsEnMemoire, supprimer, type CibleEcriture, type EnvoyerMutation, type TablesExternes } from './donnees';
 import { BarreContexte, EnteteModule, OutilsModule, type VueModule } from './EnteteModule';
 import { FeuilleActions } from './FeuilleActions';
 import { Formulaire } from './Formulaire';
@@ -102,8 +102,10 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   const memoireInitiale = useMemo(() => lireMemoire(config), [config]);
 
   const [vue, setVue] = useState<VueModule>('liste');
-  const [enregistrements, setEnregistrements] = useState<readonly EnregistrementModule[]>([]);
-  const [chargement, setChargement] = useState(true);
+  // Records already in memory (a table read before and unchanged since) make the first render the list itself.
+  const [enMemoire] = useState(() => enregistrementsEnMemoire(ctx, config.table, props.modeFormation, props.tablesExternes));
+  const [enregistrements, setEnregistrements] = useState<readonly EnregistrementModule[]>(enMemoire ?? []);
+  const [chargement, setChargement] = useState(enMemoire === undefined);
   const [recherche, setRecherche] = useState(memoireInitiale.recherche);
   const [filtre, setFiltre] = useState(memoireInitiale.filtre);
   const [tri, setTri] = useState({ colonne: memoireInitiale.colonne, sens: memoireInitiale.sens });

@@ -5,6 +5,7 @@
  */
 import type { EnregistrementModule, ValeursModule } from '../records/catalogue';
 import { texteInstant, type Contexte } from '../records/contexte';
+import { tableEnMemoire } from '../records/lecture';
 import { lireTable, sauverEnregistrement, supprimerEnregistrements } from '../records/store';
 
 /** A change sent to the owner's device by a collaborator's client. */
@@ -111,11 +112,28 @@ function parModificationDecroissante(a: EnregistrementModule, b: EnregistrementM
 }
 
 /**
- * The screen's lists derived from one read of a table, per training mode.
- * The record store hands out the same array while the table is unchanged,
- * so a module opened again skips the filter and the sort as well.
+ * The screen's lists derived from one read of a table (or one snapshot
+ * table), per training mode. The record store hands out the same array
+ * while the table is unchanged, so a module opened again skips the filter
+ * and the sort as well.
  */
 const listesDerivees = new WeakMap<readonly EnregistrementModule[], Map<boolean, readonly EnregistrementModule[]>>();
+
+function listeDerivee(lus: readonly EnregistrementModule[], formation: boolean): readonly EnregistrementModule[] {
+  // Stored data may come from older versions or other devices: only a stored `true` marks training.
+  const enFormation = (e: EnregistrementModule) => (e.est_formation as unknown) === true;
+  let parMode = listesDerivees.get(lus);
+  if (parMode === undefined) {
+    parMode = new Map();
+    listesDerivees.set(lus, parMode);
+  }
+  let liste = parMode.get(formation);
+  if (liste === undefined) {
+    liste = lus.filter((e) => enFormation(e) === formation).sort(parModificationDecroissante);
+    parMode.set(formation, liste);
+  }
+  return liste;
+}
 
 /**
  * The records of the screen, latest change first: the snapshot's table on a
@@ -129,21 +147,19 @@ export async function chargerEnregistrements(
   formation: boolean,
   tablesExternes?: TablesExternes,
 ): Promise<readonly EnregistrementModule[]> {
-  // Stored data may come from older versions or other devices: only a stored `true` marks training.
-  const enFormation = (e: EnregistrementModule) => (e.est_formation as unknown) === true;
-  if (tablesExternes !== undefined && !formation) {
-    return (tablesExternes[table] ?? []).filter((e) => !enFormation(e)).sort(parModificationDecroissante);
-  }
-  const lus = await lireTable(ctx, table);
-  let parMode = listesDerivees.get(lus);
-  if (parMode === undefined) {
-    parMode = new Map();
-    listesDerivees.set(lus, parMode);
-  }
-  let liste = parMode.get(formation);
-  if (liste === undefined) {
-    liste = lus.filter((e) => enFormation(e) === formation).sort(parModificationDecroissante);
-    parMode.set(formation, liste);
-  }
-  return liste;
+  return enregistrementsEnMemoire(ctx, table, formation, tablesExternes) ?? listeDerivee(await lireTable(ctx, table), formation);
 }
+
+/** The same records when no read is needed (a snapshot table, or a table copy still current), else undefined. */
+export function enregistrementsEnMemoire(
+  ctx: Contexte,
+  table: string,
+  formation: boolean,
+  tablesExternes?: TablesExternes,
+): readonly EnregistrementModule[] | undefined {
+  if (tablesExternes !== undefined && !formation) return listeDerivee(tablesExternes[table] ?? AUCUN, false);
+  const lus = tableEnMemoire(ctx, table);
+  return lus === undefined ? undefined : listeDerivee(lus, formation);
+}
+
+const AUCUN: readonly EnregistrementModule[] = [];

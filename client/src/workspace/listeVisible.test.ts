@@ -71,6 +71,25 @@ describe('search and filter', () => {
     expect(listeVisible(m, stocks, criteres({ filtre: 'Rupture', recherche: 'copeaux' }))).toEqual([]);
   });
 
+  it('gives while typing and erasing the same lists as a search from scratch', () => {
+    const m = module('module3');
+    const suite: Partial<CriteresListe>[] = [
+      ...['r', 'ru', 'rup', 'rupt', 'rup', 'ru', 'r', '', 'p', 'po', 'pon'].map((recherche) => ({ recherche })),
+      { recherche: 'p', filtre: 'Rupture' },
+      { recherche: 'po', filtre: 'Rupture' },
+      { recherche: 'po' },
+      { recherche: '', filtre: 'Disponible' },
+      { recherche: 'v', filtre: 'Disponible' },
+    ];
+    for (const c of suite) {
+      // A copy of the records shares nothing kept from the searches before.
+      expect(designations(listeVisible(m, stocks, criteres(c))), JSON.stringify(c)).toEqual(
+        designations(listeVisible(m, [...stocks], criteres(c))),
+      );
+    }
+    expect(listeVisible(m, stocks, criteres({ recherche: 'ru' }))).toBe(listeVisible(m, stocks, criteres({ recherche: ' RU ' })));
+  });
+
   it('normalises like the search does', () => {
     expect(normaliser(' Élevé Œuf ')).toBe('eleve œuf');
   });

@@ -153,12 +153,43 @@ export function filtrer<T extends Ligne>(
 ): readonly T[] {
   const statut = champStatut(module);
   const terme = normaliser(recherche);
-  if (terme === '' && (filtre === FILTRE_TOUS || statut === undefined)) return tries;
-  return tries.filter((e) => {
-    if (filtre !== FILTRE_TOUS && statut !== undefined && e[statut.cle] !== filtre) return false;
+  const tous = filtre === FILTRE_TOUS || statut === undefined;
+  if (terme === '' && tous) return tries;
+
+  let parCriteres = filtrees.get(tries);
+  if (parCriteres === undefined) {
+    parCriteres = new Map();
+    filtrees.set(tries, parCriteres);
+  }
+  const cle = (t: string) => `${tous ? '' : filtre}\u0000${t}`;
+  const connue = parCriteres.get(cle(terme));
+  if (connue !== undefined) return connue as readonly T[];
+  // A record holding the search text holds each of its beginnings: the
+  // list of the longest beginning already searched is enough to filter.
+  let depart: readonly Ligne[] = tries;
+  for (let n = terme.length - 1; n >= 0; n -= 1) {
+    const plusCourte = n === 0 && tous ? tries : parCriteres.get(cle(terme.slice(0, n)));
+    if (plusCourte !== undefined) {
+      depart = plusCourte;
+      break;
+    }
+  }
+  const resultat = depart.filter((e) => {
+    if (!tous && e[statut.cle] !== filtre) return false;
     return terme === '' || texteRecherche(e).includes(terme);
-  });
+  }) as readonly T[];
+  if (parCriteres.size >= LISTES_FILTREES_MAX) parCriteres.delete(parCriteres.keys().next().value as string);
+  parCriteres.set(cle(terme), resultat);
+  return resultat;
 }
+
+/**
+ * Filtered lists per sorted list and criteria, the oldest dropped first: a
+ * keystroke that extends the search filters the list of the one before, and
+ * Backspace finds its list ready (with its indicators, kept per list).
+ */
+const filtrees = new WeakMap<readonly Ligne[], Map<string, readonly Ligne[]>>();
+const LISTES_FILTREES_MAX = 24;
 
 export function listeVisible<T extends Ligne>(module: DefinitionModule, enregistrements: readonly T[], c: CriteresListe): readonly T[] {
   return filtrer(module, trier(module, enregistrements, c.colonne, c.sens), c.recherche, c.filtre);

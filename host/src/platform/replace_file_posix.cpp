@@ -62,6 +62,75 @@ Status replace_file(const std::filesystem::path& path, std::string_view content,
   return success();
 }
 
+struct PendingFile::State {
+  std::filesystem::path target;
+  std::filesystem::path temporary;
+  int fd = -1; // -1 once committed or discarded
+};
+
+PendingFile::PendingFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PendingFile::PendingFile(PendingFile&& other) noexcept = default;
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+PendingFile::~PendingFile() {
+  discard();
+}
+
+Result<PendingFile> PendingFile::create(const std::filesystem::path& target, FileAccess access) {
+  // mkstemp creates the file with mode 0600 whatever the umask.
+  std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".partiel-XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return errno_error();
+  if (access == FileAccess::everyone_reads && ::fchmod(fd, 0644) != 0) {
+    const Error error = errno_error();
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  return PendingFile(std::unique_ptr<State>(new State{target, temporary, fd}));
+}
+
+Status PendingFile::append(std::string_view content) {
+  if (!state_ || state_->fd < 0) return errno_error(EBADF);
+  if (!write_everything(state_->fd, content)) return errno_error();
+  return success();
+}
+
+Status PendingFile::commit() {
+  if (!state_ || state_->fd < 0) return errno_error(EBADF);
+  int failure = ::fsync(state_->fd) == 0 ? 0 : errno;
+  if (::close(state_->fd) != 0 && failure == 0) failure = errno;
+  state_->fd = -1;
+  if (failure == 0 && ::rename(state_->temporary.c_str(), state_->target.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(state_->temporary.c_str());
+    return errno_error(failure);
+  }
+  sync_folder(state_->target.parent_path());
+  return success();
+}
+
+void PendingFile::discard() {
+  if (!state_ || state_->fd < 0) return;
+  ::close(state_->fd);
+  state_->fd = -1;
+  ::unlink(state_->temporary.c_str());
+}
+
+const std::filesystem::path& PendingFile::target() const {
+  return state_->target;
+}
+const std::filesystem::path& PendingFile::temporary() const {
+  return state_->temporary;
+}
+
 Status write_private_file(const std::filesystem::path& path, std::string_view content) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);

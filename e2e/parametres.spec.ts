@@ -2,10 +2,11 @@
 // saved and kept across a restart, images, check boxes, sliders, examples,
 // and encrypted backups read by an independent implementation.
 import { test, expect, type Page } from '@playwright/test';
-import { createCipheriv, createDecipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
+import { createCipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
+import { dechiffrer } from './support/sauvegarde';
 import { vidageBase } from './support/idb';
 import { PageAcces } from './models/acces';
 import { EcranParametres } from './models/parametres';
@@ -182,16 +183,6 @@ test('sliders apply to every form and stay, orientation choices, example buttons
   await suivante.getByTestId('btn-reset-reglages-form').click();
   await expect(apres.hauteur).toHaveValue('44');
 });
-
-/** Node's own crypto over the file format. */
-function dechiffrer(fichier: Buffer, phrase: string): Record<string, unknown> {
-  const e = JSON.parse(fichier.toString()) as { iterations: number; sel: number[]; iv: number[]; donnees: number[] };
-  const cle = pbkdf2Sync(phrase.normalize('NFC'), Buffer.from(e.sel), e.iterations, 32, 'sha256');
-  const donnees = Buffer.from(e.donnees);
-  const d = createDecipheriv('aes-256-gcm', cle, Buffer.from(e.iv));
-  d.setAuthTag(donnees.subarray(-16));
-  return JSON.parse(Buffer.concat([d.update(donnees.subarray(0, -16)), d.final()]).toString('utf8')) as Record<string, unknown>;
-}
 
 function chiffrer(payload: unknown, phrase: string): string {
   const sel = randomBytes(16);

@@ -2,11 +2,11 @@
 // harness) reaches the real host in parts: the file on disk is read by Node's
 // own crypto and restores; a refused part leaves nothing behind.
 import { test, expect, type Page, type Request } from '@playwright/test';
-import { createDecipheriv, pbkdf2Sync } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { NOM_BASE } from '../client/src/records/db';
 import { startHarness, type Harness } from './support/harness';
+import { dechiffrer } from './support/sauvegarde';
 import { vidageBase } from './support/idb';
 import { PageAcces } from './models/acces';
 import { EcranParametres } from './models/parametres';
@@ -73,16 +73,6 @@ function semerVentes(page: Page, n: number): Promise<void> {
       }),
     { nom: NOM_BASE, n },
   );
-}
-
-/** Node's own crypto over the file format. */
-function dechiffrer(fichier: Buffer, phrase: string): Record<string, unknown> {
-  const e = JSON.parse(fichier.toString()) as { iterations: number; sel: number[]; iv: number[]; donnees: number[] };
-  const cle = pbkdf2Sync(phrase.normalize('NFC'), Buffer.from(e.sel), e.iterations, 32, 'sha256');
-  const donnees = Buffer.from(e.donnees);
-  const d = createDecipheriv('aes-256-gcm', cle, Buffer.from(e.iv));
-  d.setAuthTag(donnees.subarray(-16));
-  return JSON.parse(Buffer.concat([d.update(donnees.subarray(0, -16)), d.final()]).toString('utf8')) as Record<string, unknown>;
 }
 
 /** The commands the page sends to the host, with the size of each call. */
@@ -200,6 +190,8 @@ test('a part the host refuses ends the save with its message and leaves no file'
   await expect(ecran.message).toHaveText("Échec d'enregistrement Windows : Écriture fichier impossible : No space left on device", {
     timeout: 20_000,
   });
+  // Shown as a failure, not as a confirmation.
+  await expect(page.getByTestId('message-parametres')).toHaveAttribute('role', 'alert');
   await expect.poll(() => appels.map((a) => a.cmd).at(-1)).toBe('abandonner_fichier_local');
   expect(appels.map((a) => a.cmd)).not.toContain('terminer_fichier_local');
   // The first part had reached the disk; the abandon removed it.

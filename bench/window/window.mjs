@@ -16,7 +16,7 @@
 //     to the first moment after the next paint;
 //   - peak memory (RSS and PSS sums) of the window's processes over the
 //     whole start, sampled every 50 ms.
-//   node window.mjs BINARY [RUNS] [SALES] [--lectures] [--avant=BINARY]
+//   node window.mjs BINARY [RUNS] [SALES] [--lectures] [--avant=BINARY] [--tot]
 // RUNS 0 with --lectures only seeds and times the reads. --avant measures a
 // second build (an earlier one) on the same profiles, its starts interleaved
 // with the first's, so that both see the same load on a shared machine.
@@ -33,6 +33,8 @@ const options = reste.filter((a) => a.startsWith('--'));
 const avant = options.find((a) => a.startsWith('--avant='))?.slice('--avant='.length);
 const [runs = 5, ventes = 20_000] = reste.filter((a) => !a.startsWith('--')).map(Number);
 const mesurerLectures = options.includes('--lectures');
+// --tot: the module opened as soon as the dashboard shows, before the read-ahead of the tables is done.
+const attenteTableauMs = options.includes('--tot') ? 0 : 1000;
 const scratch = process.env.KESTOR_BENCH_SCRATCH;
 const driver = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
 const PIN = '482913';
@@ -250,7 +252,7 @@ async function demarrage(profil, complet, executable = binaire) {
     await session.cliquer('[data-testid="bouton-deverrouiller"]');
     await session.attendre('[data-testid="accueil"]');
     // The time a user takes to read the dashboard.
-    await sleep(1000);
+    await sleep(attenteTableauMs);
     const tableau = '[data-testid="liste-module1"] tbody tr[data-id]';
     const premiere = await session.executerAsync(SCRIPT_OUVRIR, 'nav-module1', tableau);
     if (premiere.erreur) throw new Error(premiere.erreur);

@@ -40,8 +40,9 @@ function Banc() {
 function ouvrir(mode: 'export' | 'restauration', fichier = new Uint8Array(0)) {
   render(<Banc />);
   void act(() => {
-    if (mode === 'export') etat.ouvrirExport((m) => messages.push(m));
-    else etat.ouvrirRestauration(fichier, (m) => messages.push(m));
+    const noter = (m: string, echec: boolean) => messages.push(echec ? `[échec] ${m}` : m);
+    if (mode === 'export') etat.ouvrirExport(noter);
+    else etat.ouvrirRestauration(fichier, noter);
   });
 }
 
@@ -80,14 +81,14 @@ describe('backup dialog', () => {
     ]);
   });
 
-  it('export: a failed save closes the dialog with the save’s own message', async () => {
+  it('export: a failed save closes the dialog with the save’s own message, as a failure', async () => {
     const { installerHote } = await import('../host/testHote');
     installerHote(() => Promise.reject(new Error('Écriture fichier impossible : disque plein')));
     ouvrir('export');
     saisir('phrase-longue');
     fireEvent.submit(screen.getByTestId('modal-sauvegarde'));
     await waitFor(() => {
-      expect(messages).toEqual(["Échec d'enregistrement Windows : Écriture fichier impossible : disque plein"]);
+      expect(messages).toEqual(["[échec] Échec d'enregistrement Windows : Écriture fichier impossible : disque plein"]);
     });
     expect(screen.queryByTestId('modal-sauvegarde')).toBeNull();
   });

@@ -17,10 +17,16 @@ import {
   type ResultatRestaurationSauvegarde,
 } from './sauvegarde';
 
-/** What opened the dialog; `onTermine` receives the outcome to show in the caller's message line. */
+/**
+ * The outcome to show in the caller's message line; `echec` when the file
+ * could not be saved (shown as an error, never as a confirmation).
+ */
+export type FinSauvegarde = (message: string, echec: boolean) => void;
+
+/** What opened the dialog; `onTermine` receives the outcome. */
 export type DemandeSauvegarde =
-  | { mode: 'export'; onTermine: (message: string) => void }
-  | { mode: 'restauration'; fichier: Uint8Array; onTermine: (message: string) => void };
+  | { mode: 'export'; onTermine: FinSauvegarde }
+  | { mode: 'restauration'; fichier: Uint8Array; onTermine: FinSauvegarde };
 
 interface Proprietes {
   demande: DemandeSauvegarde;
@@ -55,7 +61,7 @@ export function DialogueSauvegarde({ demande, ctx, profil, utilisateur, onFermer
         try {
           const resultat = await exporterSauvegarde(ctx, profil, phrase, progression.suivre);
           onFermer();
-          demande.onTermine(resultat.message);
+          demande.onTermine(resultat.message, !resultat.ok);
         } catch (erreurExport) {
           const texte = texteErreur(erreurExport);
           setErreur(texte === '' ? ECHEC_SAUVEGARDE : texte);
@@ -65,7 +71,7 @@ export function DialogueSauvegarde({ demande, ctx, profil, utilisateur, onFermer
           const resultat = await restaurerSauvegarde(ctx, demande.fichier, phrase, utilisateur, progression.suivre);
           onRestaure(resultat);
           onFermer();
-          demande.onTermine(resultat.message);
+          demande.onTermine(resultat.message, false);
         } catch {
           // Wrong passphrase, altered or foreign file, failed write: one message, nothing changed.
           setErreur(ERREUR_RESTAURATION);

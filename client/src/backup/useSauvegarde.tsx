@@ -5,15 +5,15 @@
 import { useState } from 'preact/hooks';
 import type { Contexte } from '../records/contexte';
 import type { ProfilOrganisation } from '../records/profil';
-import { DialogueSauvegarde, type DemandeSauvegarde } from './DialogueSauvegarde';
+import { DialogueSauvegarde, type DemandeSauvegarde, type FinSauvegarde } from './DialogueSauvegarde';
 import type { ResultatRestaurationSauvegarde } from './sauvegarde';
 
 export interface EtatSauvegarde {
   demande: DemandeSauvegarde | null;
   /** Renewed by every opening. */
   ouverture: number;
-  ouvrirExport: (onTermine: (message: string) => void) => void;
-  ouvrirRestauration: (fichier: Uint8Array, onTermine: (message: string) => void) => void;
+  ouvrirExport: (onTermine: FinSauvegarde) => void;
+  ouvrirRestauration: (fichier: Uint8Array, onTermine: FinSauvegarde) => void;
   fermer: () => void;
 }
 

@@ -4,6 +4,7 @@
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
 import '../../assets/parametres.css';
+import type { FinSauvegarde } from '../backup/DialogueSauvegarde';
 import { texteErreur } from '../host/bridge';
 import type { Contexte } from '../records/contexte';
 import type { ProfilOrganisation } from '../records/profil';
@@ -25,8 +26,8 @@ export interface ProprietesEcranParametres {
   /** The profile in use changed (a keystroke, or a save). */
   onProfil: (profil: ProfilOrganisation) => void;
   onReglages: (reglages: ReglagesFormulaire) => void;
-  onExporterSauvegarde: (onTermine: (message: string) => void) => void;
-  onRestaurerSauvegarde: (fichier: Uint8Array, onTermine: (message: string) => void) => void;
+  onExporterSauvegarde: (onTermine: FinSauvegarde) => void;
+  onRestaurerSauvegarde: (fichier: Uint8Array, onTermine: FinSauvegarde) => void;
   /** Records changed: the frame recounts them. */
   onDonneesModifiees: () => void;
   /** The profile was stored: sharing sends it on at once. */
@@ -78,6 +79,9 @@ export function EcranParametres(p: ProprietesEcranParametres) {
   };
   const signalerErreur = (texte: string) => {
     setMessage({ texte, erreur: true });
+  };
+  const finSauvegarde: FinSauvegarde = (texte, echec) => {
+    setMessage({ texte, erreur: echec });
   };
 
   const travailler = async (travail: () => Promise<void>) => {
@@ -172,7 +176,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         enCours={enCours}
         onReglages={p.onReglages}
         onExporter={() => {
-          p.onExporterSauvegarde(informer);
+          p.onExporterSauvegarde(finSauvegarde);
         }}
         onRestaurer={(fichier) =>
           void (async () => {
@@ -183,7 +187,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
               signalerErreur('Impossible de lire ce fichier de sauvegarde.');
               return;
             }
-            p.onRestaurerSauvegarde(octets, informer);
+            p.onRestaurerSauvegarde(octets, finSauvegarde);
           })()
         }
         onGenererExemples={() =>

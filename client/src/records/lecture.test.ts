@@ -90,6 +90,25 @@ describe('whole-table reads', () => {
     expect(apres).toEqual(await lireTableEntiere(b.ctx, VENTES));
   });
 
+  it('reads the table again when records were added or removed behind the record store', async () => {
+    const b = await baseDeTest();
+    await chargerExemples(b.ctx, 'proprietaire');
+    const avant = await lireTable(b.ctx, VENTES);
+    const brute = (await autreConnexion(b)).db.backendDB();
+    await new Promise<void>((fin, echec) => {
+      const tx = brute.transaction(VENTES, 'readwrite');
+      tx.objectStore(VENTES).put(rangee('ecrite-a-cote'));
+      tx.oncomplete = () => {
+        fin();
+      };
+      tx.onerror = () => {
+        echec(new Error(String(tx.error)));
+      };
+    });
+    expect((await lireTable(b.ctx, VENTES)).map((e) => e.id)).toContain('ecrite-a-cote');
+    expect(await lireTable(b.ctx, VENTES)).not.toBe(avant);
+  });
+
   it('shares a read under way instead of reading the table twice', async () => {
     const b = await baseDeTest();
     await chargerExemples(b.ctx, 'proprietaire');

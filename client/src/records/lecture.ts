@@ -94,7 +94,9 @@ export async function lireTableEntiere(ctx: Contexte, table: string, premiere = 
 export async function lireTable(ctx: Contexte, table: string): Promise<readonly EnregistrementModule[]> {
   verifierTable(table);
   const enMemoire = tableEnMemoire(ctx, table);
-  if (enMemoire !== undefined) return enMemoire;
+  // Writes made outside the record store (with the bare database API) move
+  // no generation: a copy whose count no longer matches is read again.
+  if (enMemoire !== undefined && (await tableModule(ctx.db, table).count()) === enMemoire.length) return enMemoire;
   const generation = generations.get(`${ctx.db.name}/${table}`) ?? 0;
   // A read of the same table state already under way (the read-ahead, another screen) is shared, not doubled.
   const enCours = lecturesEnCours(ctx.db).get(table);

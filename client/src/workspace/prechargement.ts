@@ -15,7 +15,7 @@ import { filtrer, texteRecherche, trier } from './listeVisible';
 import { lireMemoire } from './memoire';
 
 /** Left to the screen just shown for its own first paint and reads. */
-export const DELAI_PRECHARGEMENT_MS = 300;
+export const DELAI_PRECHARGEMENT_MS = 200;
 
 /** A yield to the page between two steps, each of which stays short. */
 function ceder(): Promise<void> {

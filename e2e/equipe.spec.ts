@@ -4,12 +4,13 @@
 // server while the owner's page runs.
 import { test, expect, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
-import { pbkdf2Sync, randomBytes } from 'node:crypto';
+import { randomBytes } from 'node:crypto';
 import { mkdirSync } from 'node:fs';
 import { createServer, type Server } from 'node:net';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
 import { vidageBase } from './support/idb';
+import { api, hacher } from './support/lan';
 import { PageAcces } from './models/acces';
 
 const artifacts = join(__dirname, 'artifacts');
@@ -180,15 +181,6 @@ test('collaborators, invitations, revocation, the sharing switch and their journ
     'chef ARRET_WIFI_LOCAL serveur_lan arrete',
   ]);
 });
-
-const hacher = (secret: string, selHex: string) => pbkdf2Sync(secret, Buffer.from(selHex, 'hex'), 600_000, 32, 'sha256').toString('hex');
-
-async function api(base: string, chemin: string, corps?: unknown, jeton?: string): Promise<{ status: number; json: Record<string, unknown> }> {
-  const entetes: Record<string, string> = { 'Content-Type': 'application/json' };
-  if (jeton !== undefined) entetes.Authorization = `Bearer ${jeton}`;
-  const r = await fetch(`${base}${chemin}`, corps === undefined ? { headers: entetes } : { method: 'POST', headers: entetes, body: JSON.stringify(corps) });
-  return { status: r.status, json: (await r.json()) as Record<string, unknown> };
-}
 
 test('a collaborator joins, personalises, changes a sale, then is cut off', async ({ page }) => {
   test.setTimeout(90_000);

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { NOM_BASE } from '../client/src/records/db';
 import { startHarness, type Harness } from './support/harness';
 import { dechiffrer } from './support/sauvegarde';
-import { vidageBase } from './support/idb';
+import { semerVentes, vidageBase } from './support/idb';
 import { PageAcces } from './models/acces';
 import { EcranParametres } from './models/parametres';
 
@@ -33,46 +33,6 @@ function contenuDossier(): string[] {
   } catch {
     return [];
   }
-}
-
-/** n sales written straight into the page's database, bypassing the screens. */
-function semerVentes(page: Page, n: number): Promise<void> {
-  return page.evaluate(
-    ({ nom, n }) =>
-      new Promise<void>((resoudre, rejeter) => {
-        const ouverture = indexedDB.open(nom);
-        ouverture.onerror = () => rejeter(ouverture.error);
-        ouverture.onsuccess = () => {
-          const db = ouverture.result;
-          const tx = db.transaction('ventes_avicoles', 'readwrite');
-          const store = tx.objectStore('ventes_avicoles');
-          for (let i = 0; i < n; i += 1) {
-            store.put({
-              id: `vente-${String(i).padStart(6, '0')}`,
-              op_uuid: `op-${i}`,
-              version_enregistrement: 1,
-              cree_le: '2026-11-28T05:30:00.000Z',
-              modifie_le: '2026-11-28T05:30:00.000Z',
-              est_exemple: false,
-              est_formation: false,
-              numero_bon: `PMR-VT-${String(i).padStart(5, '0')}`,
-              date_vente: '28/11/2026',
-              nom_client: `Client ${i} — Étal Marché Total (Bacongo)`,
-              quantite: 10 + (i % 50),
-              prix_unitaire: 4200,
-              montant_total: (10 + (i % 50)) * 4200,
-              observations: 'Bande B-09 à 43 jours (poids moyen 2,1 kg vif) ; livrés en caisses aérées à 5 h 30.',
-            });
-          }
-          tx.oncomplete = () => {
-            db.close();
-            resoudre();
-          };
-          tx.onerror = () => rejeter(tx.error);
-        };
-      }),
-    { nom: NOM_BASE, n },
-  );
 }
 
 /** The commands the page sends to the host, with the size of each call. */

@@ -5,9 +5,10 @@
 //   node bench/partage/partage.mjs [RECORDS] [IDLE_SECONDS] [MUTATIONS]
 // Uses the harness of KESTOR_BUILD_DIR (default build-test) without building it.
 // The harness carries bridge calls over HTTP, whose bodies the host's HTTP
-// code caps at 4 MiB: about 5 000 records of snapshot. The window's own
-// bridge has no such cap; the 20 000-record snapshot is timed on the page by
-// bench/partage/instantane.mjs.
+// code caps at 4 MiB; a snapshot larger than one part (about a million
+// characters, some 1 700 records) goes as a deposit of parts, each its own
+// call, so 20 000 records pass. The time each part's call took, as Chromium
+// saw it, is printed with the figures.
 import { chromium } from '@playwright/test';
 import { pbkdf2Sync, randomBytes } from 'node:crypto';
 import { loadavg } from 'node:os';
@@ -138,17 +139,28 @@ try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
-  // Pushes of the snapshot, seen by the harness's bridge: when each finished.
+  // Pushes of the snapshot, seen by the harness's bridge: when each finished
+  // (in one call, or the call that takes a deposit of parts). For the parts:
+  // body size and the call's time from request start to response end.
   const pousses = [];
+  const parties = [];
   page.on('requestfinished', (req) => {
-    if (req.url().endsWith('/__bridge') && (req.postData() ?? '').startsWith('{"cmd":"maj_snapshot_wifi"')) pousses.push(Date.now());
+    if (!req.url().endsWith('/__bridge')) return;
+    const corps = req.postData() ?? '';
+    if (/^\{"cmd":"maj_snapshot_wifi(_depot)?"/.test(corps)) pousses.push(Date.now());
+    if (corps.startsWith('{"cmd":"ajouter_depot_wifi"')) parties.push({ octets: Buffer.byteLength(corps), ms: req.timing().responseEnd });
   });
+  const decrireParties = (depuis) => {
+    const p = parties.slice(depuis);
+    if (p.length === 0) return 'no parts';
+    const mio = (x) => (x / 1048576).toFixed(2);
+    return `${p.length} part calls, body ${mio(Math.min(...p.map((x) => x.octets)))}–${mio(Math.max(...p.map((x) => x.octets)))} MiB, call median ${ms(median(p.map((x) => x.ms)))}, max ${ms(Math.max(...p.map((x) => x.ms)))}`;
+  };
   await page.goto(harness.url);
   await page.getByTestId('champ-identifiant').fill('chef');
   await page.getByTestId('champ-pin').fill('123456');
   await page.getByTestId('bouton-creer-proprietaire').click();
   await page.getByTestId('accueil').waitFor({ timeout: 30_000 });
-  await page.evaluate(installerSonde);
 
   // A collaborator and its invitation, through the team screen.
   await page.getByTestId('nav-equipe').click();
@@ -164,6 +176,16 @@ try {
   const t = performance.now();
   await page.evaluate(semer, { base: BASE, total: n });
   console.log(`${n} sales written in ${((performance.now() - t) / 1000).toFixed(1)} s`);
+  // Written behind the application's back (which may already hold the table
+  // in memory): a new page reads them afresh.
+  await page.reload();
+  await page.getByTestId('accueil').or(page.getByTestId('ecran-connexion')).waitFor({ timeout: 30_000 });
+  if (await page.getByTestId('ecran-connexion').isVisible()) {
+    await page.getByTestId('login-pin').fill('123456');
+    await page.getByTestId('bouton-deverrouiller').click();
+    await page.getByTestId('accueil').waitFor({ timeout: 30_000 });
+  }
+  await page.evaluate(installerSonde);
 
   // Baseline: the sales list open, sharing off.
   await page.getByTestId('nav-module1').click();
@@ -187,7 +209,7 @@ try {
   const dureeBascule = performance.now() - debutBascule;
   const badgeTexte = (await page.getByTestId('badge-serveur-wifi').textContent()) ?? '';
   if (!badgeTexte.startsWith('Actif · ')) throw new Error(`sharing not started: ${await page.getByTestId('message-equipe').textContent()}`);
-  console.log(`switch on (snapshot of ${n} records built and handed over): ${ms(dureeBascule)}; ${decrire(await f.fin())}`);
+  console.log(`switch on (snapshot of ${n} records built and handed over): ${ms(dureeBascule)}; ${decrire(await f.fin())}; ${decrireParties(0)}`);
   const base = ((await page.getByTestId('badge-serveur-wifi').textContent()) ?? '').replace('Actif · ', '');
   const instantane = await fetch(`${base}/api/wifi/info`);
   console.log(`server ${base}: /api/wifi/info ${instantane.status}`);
@@ -222,6 +244,7 @@ try {
   const versListe = [];
   const versPoussee = [];
   f = await fenetre(page, cdp);
+  const partiesAvant = parties.length;
   for (let i = 0; i < nbMutations; i += 1) {
     const nom = `Client LAN ${i} ${randomBytes(3).toString('hex')}`;
     await page.evaluate((c) => {
@@ -253,7 +276,7 @@ try {
   const fm = await f.fin();
   console.log(`mutation → owner's list (${nbMutations}): median ${ms(median(versListe))}, max ${ms(Math.max(...versListe))} [${versListe.map((x) => x.toFixed(0)).join(', ')}]`);
   console.log(`record in the list → next snapshot push done: median ${ms(median(versPoussee))}, max ${ms(Math.max(...versPoussee))} [${versPoussee.map((x) => x.toFixed(0)).join(', ')}]`);
-  console.log(`during the mutations: ${decrire(fm)}`);
+  console.log(`during the mutations: ${decrire(fm)}; pushes: ${decrireParties(partiesAvant)}`);
   console.log(`load average at the end: ${charge()}`);
 } finally {
   await browser.close();

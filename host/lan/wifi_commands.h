@@ -1,5 +1,6 @@
 #pragma once
-// The six sharing commands of the command table.
+// The sharing commands of the command table: the six of the protocol, and the
+// deposit of a large snapshot in parts for the start and the push.
 #include "commands.h"
 #include "lan/wifi_runtime.h"
 

@@ -1,6 +1,5 @@
 #include "app.h"
 
-#include <array>
 #include <cstdint>
 
 #include "csp.h"
@@ -14,15 +13,7 @@ namespace {
 constexpr std::size_t kBridgeKeyBytes = 16;
 
 Result<std::string> draw_bridge_key() {
-  std::array<std::uint8_t, kBridgeKeyBytes> bytes{};
-  if (auto drawn = platform::fill_random(bytes); !drawn) return Error{drawn.error()};
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string key;
-  for (std::uint8_t byte : bytes) {
-    key += kDigits[byte >> 4];
-    key += kDigits[byte & 15];
-  }
-  return key;
+  return platform::random_hex(kBridgeKeyBytes);
 }
 
 }  // namespace

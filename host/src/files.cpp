@@ -1,6 +1,5 @@
 #include "files.h"
 
-#include <array>
 #include <cstdint>
 #include <system_error>
 
@@ -44,14 +43,8 @@ Result<std::filesystem::path> destination(std::string_view folder, std::string_v
 }
 
 Result<std::string> draw_transfer_id() {
-  std::array<std::uint8_t, kTransferIdBytes> bytes{};
-  if (auto drawn = platform::fill_random(bytes); !drawn) return Error{"Tirage aléatoire impossible : " + drawn.error()};
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string id;
-  for (std::uint8_t byte : bytes) {
-    id += kDigits[byte >> 4];
-    id += kDigits[byte & 15];
-  }
+  auto id = platform::random_hex(kTransferIdBytes);
+  if (!id) return Error{"Tirage aléatoire impossible : " + id.error()};
   return id;
 }
 

@@ -23,6 +23,13 @@ export interface HostCommands {
   arreter_serveur_wifi: { args: Record<string, never>; result: unknown };
   etat_serveur_wifi: { args: Record<string, never>; result: string };
   maj_snapshot_wifi: { args: { snapshotJson: string }; result: string };
+  /** A snapshot too large for one call, deposited in parts: an opaque id, then the parts in order. */
+  debuter_depot_wifi: { args: Record<string, never>; result: string };
+  ajouter_depot_wifi: { args: { id: string; texte: string }; result: null };
+  abandonner_depot_wifi: { args: { id: string }; result: null };
+  /** The start and the push above, with the deposited text as the snapshot (the deposit is consumed). */
+  demarrer_serveur_wifi_depot: { args: { port: number; depot: string }; result: string };
+  maj_snapshot_wifi_depot: { args: { depot: string }; result: string };
   tirer_mutations_wifi: { args: Record<string, never>; result: string };
   revoquer_session_wifi: { args: { token: string }; result: unknown };
 }

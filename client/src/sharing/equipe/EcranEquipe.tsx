@@ -189,9 +189,10 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
         return;
       }
       await recharger();
-      informer(r.message);
-      // The server refuses the revoked collaborator once it has the new accounts.
+      // The server refuses the revoked collaborator once it has the new
+      // accounts: "révoqué immédiatement" is said once they are there.
       await partage.pousser();
+      informer(r.message);
       await partage.tirer();
     });
 

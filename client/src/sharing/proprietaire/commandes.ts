@@ -84,10 +84,59 @@ export function lireStatut(resultat: unknown): StatutServeur {
   };
 }
 
+/**
+ * UTF-16 code units of snapshot text per bridge call: at most 3 MiB once in
+ * UTF-8, under the 4 MiB the host takes in one part (and a call through the
+ * test harness may carry). A larger snapshot in one call would hold the page
+ * while the bridge serialises it.
+ */
+export const CARACTERES_PAR_PARTIE = 1024 * 1024;
+
+/** Lets the page paint and handle input before the next part. */
+function ceder(): Promise<void> {
+  return new Promise((fin) => {
+    setTimeout(fin, 0);
+  });
+}
+
+function moitieHaute(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff;
+}
+
+/**
+ * Hands `texte` to the host in parts, then runs `utiliser` with the deposit's
+ * id (the host consumes the deposit). On any failure the deposit is abandoned
+ * and the failure rethrown as it came.
+ */
+async function parDepot<T>(texte: string, caracteresParPartie: number, utiliser: (depot: string) => Promise<T>): Promise<T> {
+  const depot = await invoke('debuter_depot_wifi', {});
+  try {
+    for (let debut = 0; debut < texte.length; ) {
+      let fin = Math.min(debut + caracteresParPartie, texte.length);
+      // Never between the two halves of a character outside the BMP: a lone
+      // half is not text the host can read.
+      if (fin < texte.length && moitieHaute(texte.charCodeAt(fin - 1))) fin = fin - 1 > debut ? fin - 1 : fin + 1;
+      await invoke('ajouter_depot_wifi', { id: depot, texte: texte.slice(debut, fin) });
+      debut = fin;
+      await ceder();
+    }
+    return await utiliser(depot);
+  } catch (e) {
+    // Best effort: the host also ends a deposit whose part failed or that was used.
+    await invoke('abandonner_depot_wifi', { id: depot }).catch(() => undefined);
+    throw e;
+  }
+}
+
 /** Starts the server with the snapshot; rejects with the host's error text. */
-export async function demarrerPartage(snapshotJson: string, port = PORT_PARTAGE): Promise<StatutServeur> {
+export async function demarrerPartage(
+  snapshotJson: string,
+  port = PORT_PARTAGE,
+  caracteresParPartie = CARACTERES_PAR_PARTIE,
+): Promise<StatutServeur> {
   if (!hostDisponible()) return { ...statutParDefaut(), url_base: origineDeLaPage() };
-  return lireStatut(await invoke('demarrer_serveur_wifi', { port, snapshotJson }));
+  if (snapshotJson.length <= caracteresParPartie) return lireStatut(await invoke('demarrer_serveur_wifi', { port, snapshotJson }));
+  return lireStatut(await parDepot(snapshotJson, caracteresParPartie, (depot) => invoke('demarrer_serveur_wifi_depot', { port, depot })));
 }
 
 export async function arreterPartage(): Promise<{ ok: true }> {
@@ -105,9 +154,17 @@ export async function lireEtatPartage(): Promise<StatutServeur> {
   }
 }
 
-export async function pousserSnapshot(snapshotJson: string): Promise<{ ok: boolean; revision: number }> {
+/** Hands the snapshot to the running server; rejects with the host's error text. */
+export async function pousserSnapshot(
+  snapshotJson: string,
+  caracteresParPartie = CARACTERES_PAR_PARTIE,
+): Promise<{ ok: boolean; revision: number }> {
   if (!hostDisponible()) return { ok: false, revision: 0 };
-  const brut = objet(lireJson(await invoke('maj_snapshot_wifi', { snapshotJson })));
+  const reponse =
+    snapshotJson.length <= caracteresParPartie
+      ? await invoke('maj_snapshot_wifi', { snapshotJson })
+      : await parDepot(snapshotJson, caracteresParPartie, (depot) => invoke('maj_snapshot_wifi_depot', { depot }));
+  const brut = objet(lireJson(reponse));
   return { ok: brut?.ok === true, revision: typeof brut?.revision === 'number' ? brut.revision : 0 };
 }
 

@@ -91,13 +91,23 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
 
   const reserves = () => ({ invitations: [], profil: opts.current.profil });
 
-  const pousser = async () => {
+  const pousserMaintenant = async () => {
     const ctx = opts.current.ctx;
     if (ctx === null || !statutCourant.current.actif || !hostDisponible()) return;
     const generation = generationSnapshot();
     if (poussee.current === generation) return;
     const r = await pousserSnapshot(await construireSnapshot(ctx, reserves()));
     if (r.ok) poussee.current = generation;
+  };
+
+  // One push at a time, in the order asked: two at once could hand the
+  // server an older snapshot last (one read before a revocation, sent after
+  // the revocation's own push), undoing the change until the next cycle.
+  const filePoussees = useRef<Promise<void>>(Promise.resolve());
+  const pousser = () => {
+    const suivante = filePoussees.current.catch(() => undefined).then(pousserMaintenant);
+    filePoussees.current = suivante;
+    return suivante;
   };
 
   const signaler = (bilan: BilanApplication) => {

@@ -27,7 +27,39 @@ Dexie.on('storagemutated', (parties) => {
     tables.add(partie.slice('idb://'.length, partie.lastIndexOf('/')));
   }
   for (const cle of tables) generations.set(cle, (generations.get(cle) ?? 0) + 1);
+  // Told once the event is over, never from inside Dexie's dispatch.
+  for (const cle of tables) {
+    const ecouteurs = ecouteursParTable.get(cle);
+    if (ecouteurs === undefined) continue;
+    queueMicrotask(() => {
+      for (const ecouteur of ecouteurs) ecouteur();
+    });
+  }
 });
+
+const ecouteursParTable = new Map<string, Set<() => void>>();
+
+/**
+ * Calls `ecouteur` after each committed change of the table, made in this
+ * page or in another page of the application (a screen showing the table
+ * reads it again: records written meanwhile by another part of the page,
+ * such as the dashboard's examples, appear). Returns the unsubscribe.
+ */
+export function suivreTable(ctx: Contexte, table: string, ecouteur: () => void): () => void {
+  const cle = `${ctx.db.name}/${table}`;
+  let ecouteurs = ecouteursParTable.get(cle);
+  if (ecouteurs === undefined) {
+    ecouteurs = new Set();
+    ecouteursParTable.set(cle, ecouteurs);
+  }
+  const appel = () => {
+    ecouteur();
+  };
+  ecouteurs.add(appel);
+  return () => {
+    ecouteurs.delete(appel);
+  };
+}
 
 interface Copie {
   generation: number;

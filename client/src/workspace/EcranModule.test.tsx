@@ -148,6 +148,17 @@ describe('list', () => {
     });
   });
 
+  it('shows records that another part of the page saves while the list is open', async () => {
+    await chargerExemples(ctx, 'proprio');
+    monter();
+    await liste();
+    // As the dashboard's example button or a restore would: through the record store, not through this screen.
+    await sauverEnregistrement(ctx, 'ventes_avicoles', { numero_bon: 'AILLEURS-1' }, 'proprio');
+    await waitFor(() => {
+      expect(screen.getByTestId('compte-module1').textContent).toBe('4 éléments');
+    });
+  });
+
   it('shows on reopening a record saved elsewhere while the module was closed', async () => {
     await chargerExemples(ctx, 'proprio');
     monter();

@@ -21,6 +21,7 @@ import { EVENEMENT_DONNEES_LAN } from '../sharing/proprietaire/evenements';
 import type { DefinitionModule, EnregistrementModule } from '../records/catalogue';
 import type { Contexte } from '../records/contexte';
 import { formaterMontant } from '../records/formats';
+import { suivreTable } from '../records/lecture';
 import type { ProfilOrganisation } from '../records/profil';
 import { estMontantCellule, libelleLigne } from '../records/presentation';
 import { permissionsRole } from '../records/roles';
@@ -144,6 +145,8 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
   useEffect(() => {
     void recharger();
   }, [recharger]);
+  // Changes committed by other parts of the page (or other pages) after the read.
+  useEffect(() => suivreTable(ctx, config.table, () => void recharger()), [recharger]);
   // Collaborators' changes pulled over the LAN land in the database behind this screen.
   useEffect(() => {
     const surChangement = () => void recharger();

@@ -4,13 +4,12 @@
 // server while the owner's page runs.
 import { test, expect, type Page } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
-import { randomBytes } from 'node:crypto';
 import { mkdirSync } from 'node:fs';
 import { createServer, type Server } from 'node:net';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
 import { vidageBase } from './support/idb';
-import { api, hacher } from './support/lan';
+import { api, hacher, premierAcces } from './support/lan';
 import { PageAcces } from './models/acces';
 
 const artifacts = join(__dirname, 'artifacts');
@@ -210,21 +209,9 @@ test('a collaborator joins, personalises, changes a sale, then is cut off', asyn
   await expect(equipe.badge()).toHaveText(/^Actif · /);
   const base = ((await equipe.badge().textContent()) ?? '').replace('Actif · ', '');
 
-  const rejoindre = await api(base, '/api/wifi/rejoindre', { code, device_label: 'Téléphone Awa' });
+  const { rejoindre, login, nouveauSel } = await premierAcces(base, code, ' AWA ');
   expect(rejoindre.status).toBe(200);
   expect(rejoindre.json).toMatchObject({ identifiant: 'awa', premier_acces: true, role: 'gestionnaire' });
-  const sel = String(rejoindre.json.sel_hex);
-  const nouveauSel = randomBytes(16).toString('hex');
-  const login = await api(base, '/api/wifi/login', {
-    identifiant: ' AWA ',
-    pin_hash_hex: hacher('111111', sel),
-    mot_de_passe_hash_hex: hacher('initial1', sel),
-    code_invite: code,
-    nouveau_sel_hex: nouveauSel,
-    nouveau_pin_hash_hex: hacher('222222', nouveauSel),
-    nouveau_mdp_hash_hex: hacher('personnel', nouveauSel),
-    device_label: 'Téléphone Awa',
-  });
   expect(login.status).toBe(200);
   const jeton = String(login.json.token);
 

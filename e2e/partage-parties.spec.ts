@@ -8,7 +8,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
 import { semerVentes } from './support/idb';
-import { api, hacher } from './support/lan';
+import { api, premierAcces } from './support/lan';
 import { PageAcces } from './models/acces';
 
 const artifacts = join(__dirname, 'artifacts');
@@ -86,20 +86,8 @@ test('a snapshot of several megabytes reaches the LAN server in parts, at the st
   await page.setViewportSize({ width: 1280, height: 900 });
 
   // The collaborator sees every sale, exactly as written.
-  const rejoindre = await api(base, '/api/wifi/rejoindre', { code, device_label: 'Téléphone Awa' });
+  const { rejoindre, login } = await premierAcces(base, code, 'awa');
   expect(rejoindre.status).toBe(200);
-  const sel = String(rejoindre.json.sel_hex);
-  const nouveauSel = randomBytes(16).toString('hex');
-  const login = await api(base, '/api/wifi/login', {
-    identifiant: 'awa',
-    pin_hash_hex: hacher('111111', sel),
-    mot_de_passe_hash_hex: hacher('initial1', sel),
-    code_invite: code,
-    nouveau_sel_hex: nouveauSel,
-    nouveau_pin_hash_hex: hacher('222222', nouveauSel),
-    nouveau_mdp_hash_hex: hacher('personnel', nouveauSel),
-    device_label: 'Téléphone Awa',
-  });
   expect(login.status).toBe(200);
   const jeton = String(login.json.token);
   const ventes = async () => ((await api(base, '/api/wifi/snapshot', undefined, jeton)).json.tables as Record<string, Vente[]>).ventes_avicoles ?? [];

@@ -369,10 +369,17 @@ test('fermer l’onglet demande une nouvelle connexion ; les brouillons restent 
 
   // Signed in again: the drafts are replayed once each.
   const banniere2 = await connexionDirecte(nouvelle);
-  await expect(banniere2.brouillons).toHaveCount(0, { timeout: 15_000 });
-  const rejoues = (await pont(request, 'tirer_mutations_wifi', {})) as unknown as Tirage;
-  expect(rejoues.mutations.map((m) => m.record?.nom_client).sort()).toEqual(clients);
-  expect(new Set(rejoues.mutations.map((m) => m.op_uuid)).size).toBe(2);
+  // Each pull empties the server's queue: gather them until both drafts are in.
+  const rejoues: Tirage['mutations'] = [];
+  const tirer = async () => {
+    rejoues.push(...((await pont(request, 'tirer_mutations_wifi', {})) as unknown as Tirage).mutations);
+    return rejoues.length;
+  };
+  await expect.poll(tirer, { timeout: 15_000 }).toBeGreaterThanOrEqual(clients.length);
+  await expect(banniere2.brouillons).toHaveCount(0);
+  await tirer();
+  expect(rejoues.map((m) => m.record?.nom_client).sort()).toEqual(clients);
+  expect(new Set(rejoues.map((m) => m.op_uuid)).size).toBe(2);
   expect(await nouvelle.evaluate(() => localStorage.getItem('kestor-wifi-offline-queue'))).toBe('[]');
   await nouvelle.getByTestId('nav-module1').click();
   const ecran2 = new EcranModule(nouvelle, 'module1');

@@ -57,7 +57,7 @@ async function demarrer(page: Page): Promise<EcranParametres> {
 }
 
 test('a backup of several megabytes is saved in parts, read by Node and restored', async ({ page }) => {
-  test.setTimeout(60_000);
+  test.setTimeout(90_000);
   const ecran = await demarrer(page);
   const appels = suivreAppels(page);
   const avant = new Set(contenuDossier());
@@ -76,8 +76,12 @@ test('a backup of several megabytes is saved in parts, read by Node and restored
 
   await ecran.exporter.click();
   await ecran.soumettre(PHRASE);
-  // Progress moves with the parts: one part of about three is in.
-  await expect(page.getByTestId('progression-sauvegarde')).toHaveText(/^Enregistrement du fichier… [1-9]\d\u00a0%$/);
+  // Progress moves with the parts: one part of about three is in. A part
+  // takes about a second through the harness on a quiet machine, several on
+  // a loaded one.
+  await expect(page.getByTestId('progression-sauvegarde')).toHaveText(/^Enregistrement du fichier… [1-9]\d\u00a0%$/, {
+    timeout: 20_000,
+  });
   await page.screenshot({ path: join(artifacts, 'sauvegarde-parties-progression.png') });
   liberer();
   await expect(ecran.message).toHaveText(

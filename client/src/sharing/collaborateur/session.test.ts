@@ -78,6 +78,13 @@ describe('collaborator session', () => {
     const draft = (op: string, compte: string): Brouillon => ({ op_uuid: op, type: 'delete', table: T, id: op, cree_le: '', compte_id: compte });
     ecrireFile([draft('a', 'c-awa'), draft('b', 'c-autre')], local);
     const serveur = serveurFictif({ repondre: () => ({ ok: false, revoque: true, erreur: 'Session révoquée par le Propriétaire.' }) });
+    // The count shows from the sign-in itself, before any snapshot answers.
+    const lent = serveurFictif({});
+    lent.snapshot = () => new Promise<Json>(() => undefined);
+    const attente = new SessionCollaborateur(null, '', { client: lent, session: stockageMemoire(), local });
+    void attente.completerConnexion({ ok: true, token: 'jeton', compte: COMPTE });
+    expect(attente.etat.enAttente).toBe(1);
+
     const { session } = await connectee(serveur, local);
     expect(session.etat.enAttente).toBe(1);
     await session.synchroniser();

@@ -244,7 +244,10 @@ export class SessionCollaborateur {
     this.dernierAppelAuthentifie = this.maintenant();
     this.revisionSnapshot = -1;
     this.brut = null;
-    const partiel: Partial<EtatCollaborateur> = { jeton, compte: compteDe(reponse.compte), messageRejoindre: '', avis: null };
+    const compte = compteDe(reponse.compte);
+    // The drafts waiting for this account show from the first frame, not only once the snapshot is in.
+    const enAttente = aEnvoyer(lireFile(this.local), compte?.id ?? '').length;
+    const partiel: Partial<EtatCollaborateur> = { jeton, compte, messageRejoindre: '', avis: null, enAttente };
     if (reponse.structure !== undefined) partiel.profil = profilAvecDefauts(reponse.structure);
     this.changer(partiel);
     this.rappelerConflitsStockes();

@@ -90,6 +90,42 @@ describe('whole-table reads', () => {
     expect(apres).toEqual(await lireTableEntiere(b.ctx, VENTES));
   });
 
+  it('after a few saves and deletions reads only those records; bulk writes mean a whole read', async () => {
+    const b = await baseDeTest();
+    const ids = Array.from({ length: 600 }, (_, i) => `${(i * 7919) % 4096}`.padStart(4, '0'));
+    await tableModule(b.ctx.db, VENTES).bulkPut(ids.map((id) => rangee(id)));
+    const avant = await lireTable(b.ctx, VENTES);
+    const gardes = (liste: readonly EnregistrementModule[]) => liste.filter((e) => avant.includes(e)).length;
+
+    const autre = await autreConnexion(b);
+    await sauverEnregistrement(b.ctx, VENTES, { id: '0000-nouvelle', nom_client: 'Nouvelle' }, 'proprietaire');
+    await sauverEnregistrement(b.ctx, VENTES, { id: ids[10] ?? '', nom_client: 'Changée' }, 'proprietaire');
+    await supprimerEnregistrements(autre, VENTES, [ids[20] ?? '', 'absente'], 'collab_wifi');
+    await sauverEnregistrement(autre, VENTES, { id: 'zzzz-fin', nom_client: 'Ailleurs' }, 'collab_wifi');
+    const apres = await lireTable(b.ctx, VENTES);
+    expect(apres).toEqual(await lireTableEntiere(b.ctx, VENTES));
+    expect(apres).toHaveLength(601);
+    expect(gardes(apres)).toBe(598);
+
+    // 50 records and more in one write name no keys: everything is read again.
+    await tableModule(b.ctx.db, VENTES).bulkPut(Array.from({ length: 50 }, (_, i) => rangee(`lot-${i}`)));
+    const lot = await lireTable(b.ctx, VENTES);
+    expect(lot).toEqual(await lireTableEntiere(b.ctx, VENTES));
+    expect(lot.filter((e) => apres.includes(e))).toEqual([]);
+  });
+
+  it('shows on the next read a save that ran while a copy was brought up to date', async () => {
+    const b = await baseDeTest();
+    await chargerExemples(b.ctx, 'proprietaire');
+    await lireTable(b.ctx, VENTES);
+    await sauverEnregistrement(b.ctx, VENTES, { id: 'avant', nom_client: 'Avant' }, 'proprietaire');
+    const lecture = lireTable(b.ctx, VENTES);
+    await sauverEnregistrement(b.ctx, VENTES, { id: 'pendant', nom_client: 'Pendant' }, 'proprietaire');
+    expect((await lecture).map((e) => e.id)).toContain('avant');
+    expect(await lireTable(b.ctx, VENTES)).toEqual(await lireTableEntiere(b.ctx, VENTES));
+    expect((await lireTable(b.ctx, VENTES)).map((e) => e.id)).toContain('pendant');
+  });
+
   it('reads the table again when records were added or removed behind the record store', async () => {
     const b = await baseDeTest();
     await chargerExemples(b.ctx, 'proprietaire');

@@ -9,8 +9,13 @@
  * Dexie) and in any other page of the same origin (Dexie relays the event
  * over a BroadcastChannel). The generation is taken before the read starts,
  * so a change committed during the read leaves the copy stale, never wrong.
+ *
+ * The event also names the keys a write touched when it wrote a few records
+ * (a save, a deletion): a stale copy is then brought up to date by reading
+ * just those records, and keeps every other record object as it was. Bulk
+ * writes, clears and ranges name no keys and mean a whole read.
  */
-import { cmp, Dexie } from 'dexie';
+import { cmp, Dexie, type IndexableType, type IntervalTree } from 'dexie';
 import { TABLES_MODULES, type EnregistrementModule } from './catalogue';
 import type { Contexte } from './contexte';
 import { tableModule, verifierTable, type BaseKestor } from './db';
@@ -22,11 +27,20 @@ const generations = new Map<string, number>();
 // Parts are named "idb://{database}/{table}/{index}" (the empty index is the key).
 Dexie.on('storagemutated', (parties) => {
   const tables = new Set<string>();
-  for (const partie of Object.keys(parties)) {
+  const clesTouchees = new Map<string, IndexableType[] | null>();
+  for (const [partie, arbre] of Object.entries(parties)) {
     if (!partie.startsWith('idb://')) continue;
-    tables.add(partie.slice('idb://'.length, partie.lastIndexOf('/')));
+    const fin = partie.lastIndexOf('/');
+    const cle = partie.slice('idb://'.length, fin);
+    tables.add(cle);
+    // The part with the empty index name holds the primary keys written.
+    if (fin === partie.length - 1) clesTouchees.set(cle, clesPonctuelles(arbre));
   }
-  for (const cle of tables) generations.set(cle, (generations.get(cle) ?? 0) + 1);
+  for (const cle of tables) {
+    const generation = (generations.get(cle) ?? 0) + 1;
+    generations.set(cle, generation);
+    noterChangement(cle, generation, clesTouchees.get(cle) ?? null);
+  }
   // Told once the event is over, never from inside Dexie's dispatch.
   for (const cle of tables) {
     const ecouteurs = ecouteursParTable.get(cle);
@@ -38,6 +52,59 @@ Dexie.on('storagemutated', (parties) => {
 });
 
 const ecouteursParTable = new Map<string, Set<() => void>>();
+
+/** Keys one committed change wrote, or null when it did not name them one by one. */
+interface Changement {
+  generation: number;
+  cles: readonly IndexableType[] | null;
+}
+
+/** The last changes per "database name/table", oldest first. */
+const changements = new Map<string, Changement[]>();
+const CHANGEMENTS_GARDES = 32;
+/** Above this many records to read again, one whole read is as quick. */
+export const CLES_PAR_MISE_A_JOUR = 256;
+
+function noterChangement(cle: string, generation: number, cles: readonly IndexableType[] | null): void {
+  let liste = changements.get(cle);
+  if (liste === undefined) {
+    liste = [];
+    changements.set(cle, liste);
+  }
+  liste.push({ generation, cles });
+  if (liste.length > CHANGEMENTS_GARDES) liste.shift();
+}
+
+/** The keys of a range set made only of single keys, or null (a range, or too many). */
+function clesPonctuelles(arbre: IntervalTree | undefined): IndexableType[] | null {
+  const cles: IndexableType[] = [];
+  const pile: (IntervalTree | null | undefined)[] = [arbre];
+  while (pile.length > 0) {
+    const noeud = pile.pop();
+    if (noeud === null || noeud === undefined || !('from' in noeud)) continue;
+    if (cmp(noeud.from, noeud.to) !== 0 || cles.length === CLES_PAR_MISE_A_JOUR) return null;
+    cles.push(noeud.from);
+    pile.push(noeud.l, noeud.r);
+  }
+  return cles;
+}
+
+/**
+ * Every key written between two generations of a table, or null when one of
+ * those changes named no keys, is no longer kept, or the keys are too many.
+ */
+function clesEntre(cle: string, depuis: number, jusqua: number): IndexableType[] | null {
+  const liste = changements.get(cle) ?? [];
+  const premier = liste.findIndex((c) => c.generation === depuis + 1);
+  if (premier === -1) return null;
+  const cles = new Set<IndexableType>();
+  for (const c of liste.slice(premier)) {
+    if (c.generation > jusqua) break;
+    if (c.cles === null) return null;
+    for (const k of c.cles) cles.add(k);
+  }
+  return cles.size > CLES_PAR_MISE_A_JOUR ? null : [...cles];
+}
 
 /**
  * Calls `ecouteur` after each committed change of the table, made in this
@@ -125,15 +192,76 @@ export async function lireTableEntiere(ctx: Contexte, table: string, premiere = 
  */
 export async function lireTable(ctx: Contexte, table: string): Promise<readonly EnregistrementModule[]> {
   verifierTable(table);
-  const enMemoire = tableEnMemoire(ctx, table);
+  const enMemoire = tableEnMemoire(ctx, table) ?? (await mettreAJourCopie(ctx, table));
   // Writes made outside the record store (with the bare database API) move
   // no generation: a copy whose count no longer matches is read again.
   if (enMemoire !== undefined && (await tableModule(ctx.db, table).count()) === enMemoire.length) return enMemoire;
+  return lireEtGarder(ctx, table, () => lireTableEntiere(ctx, table));
+}
+
+/**
+ * A stale copy brought up to date by reading again only the records written
+ * since it was read, when those changes named their keys; else undefined.
+ */
+async function mettreAJourCopie(ctx: Contexte, table: string): Promise<readonly EnregistrementModule[] | undefined> {
+  const copie = copiesDe(ctx.db).get(table);
+  if (copie === undefined) return undefined;
+  const cle = `${ctx.db.name}/${table}`;
+  const cles = clesEntre(cle, copie.generation, generations.get(cle) ?? 0);
+  if (cles === null) return undefined;
+  const store = tableModule(ctx.db, table);
+  // Keys the store itself reported: the table's own key type.
+  const lus = () => store.bulkGet(cles as string[]);
+  return lireEtGarder(ctx, table, async () => fusionner(copie.enregistrements, cles, await lus()));
+}
+
+/**
+ * The records of `base` with those of `cles` replaced by what the database
+ * holds now (`lus`, in the same order; undefined for a deleted record), in
+ * key order. Untouched records stay the same objects.
+ */
+function fusionner(
+  base: readonly EnregistrementModule[],
+  cles: readonly IndexableType[],
+  lus: readonly (EnregistrementModule | undefined)[],
+): EnregistrementModule[] {
+  const nouveaux = new Map<IndexableType, EnregistrementModule | undefined>(cles.map((k, i) => [k, lus[i]]));
+  const gardes: EnregistrementModule[] = [];
+  for (const e of base) {
+    if (!nouveaux.has(e.id)) {
+      gardes.push(e);
+      continue;
+    }
+    const lu = nouveaux.get(e.id);
+    nouveaux.delete(e.id);
+    if (lu !== undefined) gardes.push(lu);
+  }
+  // What is left was not in the copy: records added since, merged in key order.
+  const ajoutes = [...nouveaux.values()].filter((e) => e !== undefined).sort((a, b) => cmp(a.id, b.id));
+  if (ajoutes.length === 0) return gardes;
+  const resultat: EnregistrementModule[] = [];
+  let i = 0;
+  for (const e of gardes) {
+    while (i < ajoutes.length && cmp((ajoutes[i] as EnregistrementModule).id, e.id) < 0) resultat.push(ajoutes[i++] as EnregistrementModule);
+    resultat.push(e);
+  }
+  return resultat.concat(ajoutes.slice(i));
+}
+
+/**
+ * Runs a read of the table and keeps its result as the copy of the
+ * generation it started at. A read of the same table state already under
+ * way (the read-ahead, another screen) is shared, not doubled.
+ */
+async function lireEtGarder(
+  ctx: Contexte,
+  table: string,
+  lire: () => Promise<EnregistrementModule[]>,
+): Promise<readonly EnregistrementModule[]> {
   const generation = generations.get(`${ctx.db.name}/${table}`) ?? 0;
-  // A read of the same table state already under way (the read-ahead, another screen) is shared, not doubled.
   const enCours = lecturesEnCours(ctx.db).get(table);
   if (enCours !== undefined && enCours.generation === generation) return enCours.lecture;
-  const lecture = lireTableEntiere(ctx, table);
+  const lecture = lire();
   const entree = { generation, lecture };
   lecturesEnCours(ctx.db).set(table, entree);
   try {

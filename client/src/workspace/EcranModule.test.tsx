@@ -358,7 +358,9 @@ describe('delete', () => {
     );
     fireEvent.click(screen.getByTestId('confirmer-suppression'));
     await screen.findByText('Créer le premier élément');
-    expect(message()).toContain('3 élément(s) supprimé(s) définitivement.');
+    await waitFor(() => {
+      expect(message()).toContain('3 élément(s) supprimé(s) définitivement.');
+    });
     expect(screen.queryByTestId('barre-selection-module1')).toBeNull();
     expect(onDonneesModifiees).toHaveBeenCalledOnce();
   });

@@ -15,7 +15,7 @@ export interface ReservesSnapshot {
 }
 
 export async function construireSnapshot(ctx: Contexte, reserves: ReservesSnapshot): Promise<string> {
-  const tables: Record<string, unknown[]> = {};
+  const tables: Record<string, readonly object[]> = {};
   for (const module of MODULES) {
     // Training records stay on this device: they are practice, not farm data.
     tables[module.table] = (await lireTable(ctx, module.table)).filter((e) => !estFormation(e));
@@ -49,12 +49,28 @@ export async function construireSnapshot(ctx: Contexte, reserves: ReservesSnapsh
         await ceder();
         morceaux.push(',');
       }
-      morceaux.push(enregistrements.slice(debut, debut + TRANCHE_SERIALISATION).map((e) => JSON.stringify(e)).join(','));
+      morceaux.push(enregistrements.slice(debut, debut + TRANCHE_SERIALISATION).map(texteEnregistrement).join(','));
     }
     morceaux.push(']');
   }
   morceaux.push(`},"tombstones":${JSON.stringify(tombstones)}}`);
   return morceaux.join('');
+}
+
+/**
+ * Each record's text, kept while the record object lives: the table copies
+ * keep the objects of the records that did not change, so a push after one
+ * save serialises one record, not the whole farm.
+ */
+const textes = new WeakMap<object, string>();
+
+function texteEnregistrement(e: object): string {
+  let texte = textes.get(e);
+  if (texte === undefined) {
+    texte = JSON.stringify(e);
+    textes.set(e, texte);
+  }
+  return texte;
 }
 
 /** Records serialised between two yields to the page. */

@@ -162,5 +162,13 @@ describe('sharing snapshot', () => {
     expect(objet.tables[VENTES]).toHaveLength(ventes.length);
     expect(objet.tombstones).toHaveLength(1);
     expect(texte).toBe(JSON.stringify(objet));
+
+    // After one save, the texts kept for the other records and the new text make the table as stored.
+    await sauverEnregistrement(b.ctx, VENTES, { id: 'v00007', nom_client: 'Changé' }, 'chef');
+    const apres = await construireSnapshot(b.ctx, { invitations: [], profil: profilDefaut() });
+    const tablesApres = (JSON.parse(apres) as typeof objet).tables;
+    expect(tablesApres[VENTES]).toEqual(JSON.parse(JSON.stringify(await b.ctx.db.table(VENTES).toArray())));
+    expect(tablesApres[VENTES]?.[7]).toMatchObject({ nom_client: 'Changé' });
+    expect(apres).toBe(JSON.stringify(JSON.parse(apres)));
   });
 });

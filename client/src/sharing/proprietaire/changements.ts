@@ -19,11 +19,26 @@ Dexie.on('storagemutated', (parties) => {
     const chemin = partie.slice('idb://'.length).split('/');
     if (STORES_SNAPSHOT.has(chemin[1] ?? '')) {
       generation += 1;
+      // Told once the event is over, never from inside Dexie's dispatch.
+      for (const abonne of abonnes) queueMicrotask(abonne);
       return;
     }
   }
 });
 
+const abonnes = new Set<() => void>();
+
 export function generationSnapshot(): number {
   return generation;
+}
+
+/** Calls `rappel` after each committed change the counter counts; returns the unsubscribe. */
+export function suivreGeneration(rappel: () => void): () => void {
+  const abonne = () => {
+    rappel();
+  };
+  abonnes.add(abonne);
+  return () => {
+    abonnes.delete(abonne);
+  };
 }

@@ -1,11 +1,13 @@
 import { act, cleanup, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { profilDefaut, type ProfilOrganisation } from '../../records/profil';
+import { sauverEnregistrement } from '../../records/store';
 import { baseDeTest, type BaseDeTest } from '../../records/testBase';
-import { PERIODE_TIRAGE_MS, usePartageProprietaire, type PartageProprietaire } from './usePartage';
+import { DELAI_POUSSEE_MS, PERIODE_TIRAGE_MS, usePartageProprietaire, type PartageProprietaire } from './usePartage';
 
 // A host whose server runs; each pull waits for the test to answer it.
 let pulls: ((texte: string) => void)[];
+let poussees: string[];
 let b: BaseDeTest;
 let partage: PartageProprietaire;
 let rendus = 0;
@@ -15,7 +17,8 @@ const VIDE = JSON.stringify({ mutations: [], sessions: [], revision: 1 });
 beforeEach(async () => {
   b = await baseDeTest();
   pulls = [];
-  const invoke = (cmd: string): Promise<unknown> => {
+  poussees = [];
+  const invoke = (cmd: string, args?: { snapshotJson?: string }): Promise<unknown> => {
     if (cmd === 'etat_serveur_wifi') {
       return Promise.resolve(JSON.stringify({ actif: true, ip: '192.168.1.20', port: 47820, url_base: 'http://192.168.1.20:47820', sessions: [], revision: 1 }));
     }
@@ -24,7 +27,10 @@ beforeEach(async () => {
         pulls.push(fin);
       });
     }
-    if (cmd === 'maj_snapshot_wifi') return Promise.resolve(JSON.stringify({ ok: true, revision: 1 }));
+    if (cmd === 'maj_snapshot_wifi') {
+      poussees.push(args?.snapshotJson ?? '');
+      return Promise.resolve(JSON.stringify({ ok: true, revision: 1 }));
+    }
     return Promise.reject(new Error(`commande inattendue ${cmd}`));
   };
   vi.stubGlobal('kestor', { invoke });
@@ -91,6 +97,19 @@ describe('the owner’s pull cycle', () => {
     pulls[1]?.(JSON.stringify({ mutations: [], sessions: [], revision: 2 }));
     await laisserFinir();
     expect(partage.statut.revision).toBe(2);
+  });
+
+  it('pushes a burst of changes made here once, soon after the last, without waiting for a pull', async () => {
+    await demarrer();
+    for (const id of ['v1', 'v2', 'v3']) await sauverEnregistrement(b.ctx, 'ventes_avicoles', { id, nom_client: id }, 'chef');
+    await act(() => new Promise((r) => setTimeout(r, DELAI_POUSSEE_MS + 200)));
+    expect(pulls).toHaveLength(0);
+    expect(poussees).toHaveLength(1);
+    const tables = (JSON.parse(poussees[0] ?? '{}') as { tables: Record<string, { id: string }[]> }).tables;
+    expect(tables.ventes_avicoles?.map((e) => e.id)).toEqual(['v1', 'v2', 'v3']);
+    // Nothing changed since: nothing more goes.
+    await act(() => new Promise((r) => setTimeout(r, DELAI_POUSSEE_MS + 200)));
+    expect(poussees).toHaveLength(1);
   });
 
   it('restarts its timer on a saved profile, not when the profile being typed changes', async () => {

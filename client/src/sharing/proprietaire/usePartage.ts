@@ -8,7 +8,7 @@ import { hostDisponible, texteErreur } from '../../host/bridge';
 import type { Contexte } from '../../records/contexte';
 import { ajouterEntreeJournal } from '../../records/journal';
 import type { ProfilOrganisation } from '../../records/profil';
-import { generationSnapshot } from './changements';
+import { generationSnapshot, suivreGeneration } from './changements';
 import {
   arreterPartage,
   demarrerPartage,
@@ -26,6 +26,12 @@ import { construireSnapshot } from './snapshot';
 import { appliquerLot, garderTirage, tirageVide, type BilanApplication } from './tirage';
 
 export const PERIODE_TIRAGE_MS = 2000;
+/**
+ * A change made on this device is pushed this long after the last of a burst
+ * of changes, without waiting for the next cycle: the server has it well
+ * within the cycle's period, and a burst (an import) makes one push.
+ */
+export const DELAI_POUSSEE_MS = 300;
 
 export const MESSAGE_SANS_HOTE =
   "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
@@ -168,6 +174,19 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
       window.clearInterval(minuterie);
     };
   }, [armer, relance]);
+  useEffect(() => {
+    if (!armer) return undefined;
+    let minuterie: ReturnType<typeof setTimeout> | undefined;
+    const arreter = suivreGeneration(() => {
+      clearTimeout(minuterie);
+      // A failed push is tried again by the next cycle.
+      minuterie = setTimeout(() => void pousser().catch(() => undefined), DELAI_POUSSEE_MS);
+    });
+    return () => {
+      arreter();
+      clearTimeout(minuterie);
+    };
+  }, [armer]);
 
   return {
     statut,

@@ -19,6 +19,7 @@ import { cmp, Dexie, type IndexableType, type IntervalTree } from 'dexie';
 import { TABLES_MODULES, type EnregistrementModule } from './catalogue';
 import type { Contexte } from './contexte';
 import { tableModule, verifierTable, type BaseKestor } from './db';
+import { noterOrigine } from './derivation';
 import { CLE_IDS_FORMATION, construireIdsFormation, idsFormation, type IdsFormation } from './idsFormation';
 
 /** Committed changes per "database name/table". */
@@ -212,7 +213,12 @@ async function mettreAJourCopie(ctx: Contexte, table: string): Promise<readonly 
   const store = tableModule(ctx.db, table);
   // Keys the store itself reported: the table's own key type.
   const lus = () => store.bulkGet(cles as string[]);
-  return lireEtGarder(ctx, table, async () => fusionner(copie.enregistrements, cles, await lus()));
+  return lireEtGarder(ctx, table, async () => {
+    const liste = fusionner(copie.enregistrements, cles, await lus());
+    // The screens' sorted lists follow from the old copy's.
+    noterOrigine(liste, copie.enregistrements, new Set(cles));
+    return liste;
+  });
 }
 
 /**

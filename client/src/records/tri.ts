@@ -58,11 +58,25 @@ export function trierEnregistrements<T extends Readonly<Record<string, unknown>>
   const signe = sens === 'desc' ? -1 : 1;
   const cle = cleDeTri(champ);
   const cles = enregistrements.map((e) => cle(e[champ.cle]));
-  const comparer: (a: string | number, b: string | number) => number =
-    comparateurChamp(champ) === comparerTextes
-      ? (a, b) => collateur.compare(a as string, b as string)
-      : (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+  const comparer = comparateurCles(champ);
   const ordre = cles.map((_, i) => i);
   ordre.sort((a, b) => signe * comparer(cles[a] as string | number, cles[b] as string | number));
   return ordre.map((i) => enregistrements[i] as T);
+}
+
+function comparateurCles(champ: Pick<DefinitionChamp, 'cle' | 'type' | 'libelle'>): (a: string | number, b: string | number) => number {
+  return comparateurChamp(champ) === comparerTextes
+    ? (a, b) => collateur.compare(a as string, b as string)
+    : (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+}
+
+/** The order `trierEnregistrements` sorts by, as a comparison of two records (ties aside). */
+export function comparateurEnregistrements<T extends Readonly<Record<string, unknown>>>(
+  champ: Pick<DefinitionChamp, 'cle' | 'type' | 'libelle'>,
+  sens: 'asc' | 'desc',
+): (a: T, b: T) => number {
+  const signe = sens === 'desc' ? -1 : 1;
+  const cle = cleDeTri(champ);
+  const comparer = comparateurCles(champ);
+  return (a, b) => signe * comparer(cle(a[champ.cle]), cle(b[champ.cle]));
 }

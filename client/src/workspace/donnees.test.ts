@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { EnregistrementModule } from '../records/catalogue';
-import { lireTombstones, lireTable, sauverEnregistrement } from '../records/store';
+import { moduleParId, type EnregistrementModule } from '../records/catalogue';
+import { origineDe } from '../records/derivation';
+import { lireTombstones, lireTable, sauverEnregistrement, supprimerEnregistrements } from '../records/store';
+import { trierEnregistrements } from '../records/tri';
 import { baseDeTest } from '../records/testBase';
 import {
   chargerEnregistrements,
@@ -10,6 +12,7 @@ import {
   type EnvoyerMutation,
   type ReponseMutation,
 } from './donnees';
+import { trier } from './listeVisible';
 
 const TABLE = 'ventes_avicoles';
 
@@ -27,6 +30,33 @@ describe('loading', () => {
     const noms = async (formation: boolean) => (await chargerEnregistrements(ctx, TABLE, formation)).map((e) => e.nom_client);
     expect(await noms(false)).toEqual(['récent', 'ancien', 'sans drapeau']);
     expect(await noms(true)).toEqual(['formation']);
+  });
+
+  it('after saves and deletions, lists patched from the previous ones equal lists made afresh', async () => {
+    const { ctx, horloge } = await baseDeTest();
+    const module = moduleParId('module1');
+    if (module === undefined) throw new Error('module1 attendu');
+    const ids = Array.from({ length: 60 }, (_, i) => `v${String((i * 37) % 60).padStart(2, '0')}`);
+    for (const [i, id] of ids.entries()) {
+      horloge.ms += i % 3 === 0 ? 0 : 1000;
+      await sauverEnregistrement(ctx, TABLE, { id, nom_client: `Client ${i % 7}`, quantite: i % 5 }, 'u', i % 9 === 0);
+    }
+    for (const formation of [false, true]) await chargerEnregistrements(ctx, TABLE, formation);
+    const tries = async (formation: boolean) => trier(module, await chargerEnregistrements(ctx, TABLE, formation), 'nom_client', 'desc');
+    for (const formation of [false, true]) await tries(formation);
+
+    horloge.ms += 1000;
+    await sauverEnregistrement(ctx, TABLE, { id: 'v10', nom_client: 'Client 0', quantite: 9 }, 'u');
+    await sauverEnregistrement(ctx, TABLE, { id: 'nouvelle', nom_client: 'Client 3' }, 'u', true);
+    await supprimerEnregistrements(ctx, TABLE, ['v20', 'v09'], 'u');
+    const frais = (await ctx.db.table(TABLE).orderBy(':id').toArray()) as EnregistrementModule[];
+    for (const formation of [false, true]) {
+      const liste = await chargerEnregistrements(ctx, TABLE, formation);
+      expect(origineDe(liste)).toBeDefined();
+      const attendue = frais.filter((e) => e.est_formation === formation).sort((a, b) => (a.modifie_le < b.modifie_le ? 1 : a.modifie_le > b.modifie_le ? -1 : 0));
+      expect(liste).toEqual(attendue);
+      expect(await tries(formation)).toEqual(trierEnregistrements(attendue, { cle: 'nom_client', type: 'texte', libelle: 'Client' }, 'desc'));
+    }
   });
 
   it('reads the snapshot tables on a collaborator device, except in training mode', async () => {

@@ -5,6 +5,7 @@
  */
 import type { EnregistrementModule, ValeursModule } from '../records/catalogue';
 import { texteInstant, type Contexte } from '../records/contexte';
+import { noterOrigine, origineDe, rederiver } from '../records/derivation';
 import { tableEnMemoire } from '../records/lecture';
 import { lireTable, sauverEnregistrement, supprimerEnregistrements } from '../records/store';
 
@@ -129,7 +130,16 @@ function listeDerivee(lus: readonly EnregistrementModule[], formation: boolean):
   }
   let liste = parMode.get(formation);
   if (liste === undefined) {
-    liste = lus.filter((e) => enFormation(e) === formation).sort(parModificationDecroissante);
+    const garder = (e: EnregistrementModule) => enFormation(e) === formation;
+    // A copy that a few saves brought up to date: its older copy's list, patched.
+    const origine = origineDe(lus);
+    const deriveeSource = origine === undefined ? undefined : listesDerivees.get(origine.source as typeof lus)?.get(formation);
+    if (origine !== undefined && deriveeSource !== undefined) {
+      liste = rederiver(lus, deriveeSource, origine.ids, garder, parModificationDecroissante);
+      noterOrigine(liste, deriveeSource, origine.ids);
+    } else {
+      liste = lus.filter(garder).sort(parModificationDecroissante);
+    }
     parMode.set(formation, liste);
   }
   return liste;

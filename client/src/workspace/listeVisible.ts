@@ -5,7 +5,8 @@
  * keystroke in the search field only filters.
  */
 import { champStatut, type DefinitionChamp, type DefinitionModule } from '../records/catalogue';
-import { trierEnregistrements } from '../records/tri';
+import { origineDe, rederiver } from '../records/derivation';
+import { comparateurEnregistrements, trierEnregistrements } from '../records/tri';
 
 export type Sens = 'asc' | 'desc';
 
@@ -133,7 +134,14 @@ export function trier<T extends Ligne>(module: DefinitionModule, enregistrements
   const cle = `${module.id}|${colonne}|${sens}`;
   let triee = parTri.get(cle) as readonly T[] | undefined;
   if (triee === undefined) {
-    triee = trierEnregistrements(enregistrements, champTri(module, colonne), sens);
+    const champ = champTri(module, colonne);
+    // A list that a few saves changed: the older list's sorted copy, patched.
+    const origine = origineDe(enregistrements);
+    const trieeSource = origine === undefined ? undefined : (listesTriees.get(origine.source as readonly Ligne[])?.get(cle) as readonly T[] | undefined);
+    triee =
+      origine !== undefined && trieeSource !== undefined
+        ? rederiver(enregistrements, trieeSource, origine.ids, () => true, comparateurEnregistrements<T>(champ, sens))
+        : trierEnregistrements(enregistrements, champ, sens);
     parTri.set(cle, triee);
   }
   return triee;

@@ -31,7 +31,7 @@ export const PERIODE_TIRAGE_MS = 2000;
  * of changes, without waiting for the next cycle: the server has it well
  * within the cycle's period, and a burst (an import) makes one push.
  */
-export const DELAI_POUSSEE_MS = 300;
+export const DELAI_POUSSEE_MS = 150;
 
 export const MESSAGE_SANS_HOTE =
   "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";

@@ -89,6 +89,27 @@ describe('a large snapshot reaches the host in parts', () => {
     expect(resultat).toEqual(commande.startsWith('demarrer') ? expect.objectContaining({ actif: true, port: 47821, revision: 2 }) : { ok: true, revision: 7 });
   });
 
+  it('a snapshot given as pieces: whole pieces gathered into full parts, a piece longer than a part cut', async () => {
+    const h = hote();
+    // Record by record, with one piece of more than two parts in the middle.
+    const morceaux = texte(3000, TAILLE).split(/(?<=\},)/);
+    morceaux.splice(5, 0, `"${'z'.repeat(2 * TAILLE + 16)}🐔",`);
+    expect(await pousserSnapshot(morceaux, TAILLE)).toEqual({ ok: true, revision: 7 });
+    const parties = h.parties();
+    expect(parties.join('')).toBe(morceaux.join(''));
+    for (const [i, partie] of parties.entries()) {
+      expect(partie.length).toBeLessThanOrEqual(TAILLE);
+      expect(partie).not.toMatch(/^[\uDC00-\uDFFF]|[\uD800-\uDBFF]$/);
+      // A part ends where the next piece would not fit, or inside a piece too long for one.
+      const suivante = parties[i + 1];
+      if (suivante !== undefined) expect(partie.length + (suivante.match(/^.*?\},|^.+$/su)?.[0].length ?? 0)).toBeGreaterThan(TAILLE);
+    }
+    // Pieces small enough for one call still make one call.
+    const petit = texte(900, TAILLE);
+    await pousserSnapshot(petit.split(/(?<=,)/), TAILLE);
+    expect(h.appels.at(-1)).toEqual({ cmd: 'maj_snapshot_wifi', args: { snapshotJson: petit } });
+  });
+
   it('keeps the one-call commands for a snapshot of one part', async () => {
     const h = hote();
     const petit = texte(900, TAILLE);

@@ -104,20 +104,61 @@ function moitieHaute(code: number): boolean {
 }
 
 /**
+ * A snapshot text, whole or as consecutive pieces whose concatenation is the
+ * text: the pieces go into parts as they are, so a large snapshot is never
+ * copied into one string first.
+ */
+export type TexteSnapshot = string | readonly string[];
+
+function longueur(texte: TexteSnapshot): number {
+  if (typeof texte === 'string') return texte.length;
+  let n = 0;
+  for (const m of texte) n += m.length;
+  return n;
+}
+
+function entier(texte: TexteSnapshot): string {
+  return typeof texte === 'string' ? texte : texte.join('');
+}
+
+/**
+ * The text in parts of at most `max` code units: whole pieces gathered,
+ * a piece longer than a part cut — never between the two halves of a
+ * character outside the BMP, as a lone half is not text the host can read.
+ */
+function* parties(texte: TexteSnapshot, max: number): Generator<string> {
+  let groupe: string[] = [];
+  let taille = 0;
+  for (const morceau of typeof texte === 'string' ? [texte] : texte) {
+    if (taille > 0 && taille + morceau.length > max) {
+      yield groupe.join('');
+      groupe = [];
+      taille = 0;
+    }
+    let debut = 0;
+    while (morceau.length - debut > max) {
+      let fin = debut + max;
+      if (moitieHaute(morceau.charCodeAt(fin - 1))) fin = fin - 1 > debut ? fin - 1 : fin + 1;
+      yield morceau.slice(debut, fin);
+      debut = fin;
+    }
+    const reste = debut === 0 ? morceau : morceau.slice(debut);
+    groupe.push(reste);
+    taille += reste.length;
+  }
+  if (taille > 0) yield groupe.join('');
+}
+
+/**
  * Hands `texte` to the host in parts, then runs `utiliser` with the deposit's
  * id (the host consumes the deposit). On any failure the deposit is abandoned
  * and the failure rethrown as it came.
  */
-async function parDepot<T>(texte: string, caracteresParPartie: number, utiliser: (depot: string) => Promise<T>): Promise<T> {
+async function parDepot<T>(texte: TexteSnapshot, caracteresParPartie: number, utiliser: (depot: string) => Promise<T>): Promise<T> {
   const depot = await invoke('debuter_depot_wifi', {});
   try {
-    for (let debut = 0; debut < texte.length; ) {
-      let fin = Math.min(debut + caracteresParPartie, texte.length);
-      // Never between the two halves of a character outside the BMP: a lone
-      // half is not text the host can read.
-      if (fin < texte.length && moitieHaute(texte.charCodeAt(fin - 1))) fin = fin - 1 > debut ? fin - 1 : fin + 1;
-      await invoke('ajouter_depot_wifi', { id: depot, texte: texte.slice(debut, fin) });
-      debut = fin;
+    for (const partie of parties(texte, caracteresParPartie)) {
+      await invoke('ajouter_depot_wifi', { id: depot, texte: partie });
       await ceder();
     }
     return await utiliser(depot);
@@ -130,12 +171,14 @@ async function parDepot<T>(texte: string, caracteresParPartie: number, utiliser:
 
 /** Starts the server with the snapshot; rejects with the host's error text. */
 export async function demarrerPartage(
-  snapshotJson: string,
+  snapshotJson: TexteSnapshot,
   port = PORT_PARTAGE,
   caracteresParPartie = CARACTERES_PAR_PARTIE,
 ): Promise<StatutServeur> {
   if (!hostDisponible()) return { ...statutParDefaut(), url_base: origineDeLaPage() };
-  if (snapshotJson.length <= caracteresParPartie) return lireStatut(await invoke('demarrer_serveur_wifi', { port, snapshotJson }));
+  if (longueur(snapshotJson) <= caracteresParPartie) {
+    return lireStatut(await invoke('demarrer_serveur_wifi', { port, snapshotJson: entier(snapshotJson) }));
+  }
   return lireStatut(await parDepot(snapshotJson, caracteresParPartie, (depot) => invoke('demarrer_serveur_wifi_depot', { port, depot })));
 }
 
@@ -156,13 +199,13 @@ export async function lireEtatPartage(): Promise<StatutServeur> {
 
 /** Hands the snapshot to the running server; rejects with the host's error text. */
 export async function pousserSnapshot(
-  snapshotJson: string,
+  snapshotJson: TexteSnapshot,
   caracteresParPartie = CARACTERES_PAR_PARTIE,
 ): Promise<{ ok: boolean; revision: number }> {
   if (!hostDisponible()) return { ok: false, revision: 0 };
   const reponse =
-    snapshotJson.length <= caracteresParPartie
-      ? await invoke('maj_snapshot_wifi', { snapshotJson })
+    longueur(snapshotJson) <= caracteresParPartie
+      ? await invoke('maj_snapshot_wifi', { snapshotJson: entier(snapshotJson) })
       : await parDepot(snapshotJson, caracteresParPartie, (depot) => invoke('maj_snapshot_wifi_depot', { depot }));
   const brut = objet(lireJson(reponse));
   return { ok: brut?.ok === true, revision: typeof brut?.revision === 'number' ? brut.revision : 0 };

@@ -14,7 +14,11 @@ export interface ReservesSnapshot {
   profil: ProfilOrganisation;
 }
 
-export async function construireSnapshot(ctx: Contexte, reserves: ReservesSnapshot): Promise<string> {
+/**
+ * The snapshot's text as consecutive pieces (a record's text, a comma…):
+ * handed to the host in parts without ever being one 10 MB string.
+ */
+export async function construireSnapshotEnMorceaux(ctx: Contexte, reserves: ReservesSnapshot): Promise<string[]> {
   const tables: Record<string, readonly object[]> = {};
   for (const module of MODULES) {
     // Training records stay on this device: they are practice, not farm data.
@@ -45,16 +49,17 @@ export async function construireSnapshot(ctx: Contexte, reserves: ReservesSnapsh
     morceaux.push(`${premiereTable ? '' : ','}${JSON.stringify(table)}:[`);
     premiereTable = false;
     for (let debut = 0; debut < enregistrements.length; debut += TRANCHE_SERIALISATION) {
-      if (debut > 0) {
-        await ceder();
-        morceaux.push(',');
+      if (debut > 0) await ceder();
+      const fin = Math.min(enregistrements.length, debut + TRANCHE_SERIALISATION);
+      for (let i = debut; i < fin; i += 1) {
+        if (i > 0) morceaux.push(',');
+        morceaux.push(texteEnregistrement(enregistrements[i] as object));
       }
-      morceaux.push(enregistrements.slice(debut, debut + TRANCHE_SERIALISATION).map(texteEnregistrement).join(','));
     }
     morceaux.push(']');
   }
   morceaux.push(`},"tombstones":${JSON.stringify(tombstones)}}`);
-  return morceaux.join('');
+  return morceaux;
 }
 
 /**

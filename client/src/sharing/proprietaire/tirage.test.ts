@@ -8,7 +8,9 @@ import { sauverEnregistrement, supprimerEnregistrements } from '../../records/st
 import { baseDeTest, type BaseDeTest } from '../../records/testBase';
 import { CLE_INVITATIONS, faireInvitation } from '../equipe/invitations';
 import type { MutationTiree, ResultatTirage } from './commandes';
-import { construireSnapshot, TRANCHE_SERIALISATION } from './snapshot';
+import { construireSnapshotEnMorceaux, TRANCHE_SERIALISATION } from './snapshot';
+
+const construireSnapshot = async (...a: Parameters<typeof construireSnapshotEnMorceaux>) => (await construireSnapshotEnMorceaux(...a)).join('');
 import { appliquerLot, garderTirage, lireLot } from './tirage';
 
 const VENTES = 'ventes_avicoles';

@@ -22,7 +22,7 @@ import {
   type StatutServeur,
 } from './commandes';
 import { EVENEMENT_DONNEES_LAN } from './evenements';
-import { construireSnapshot } from './snapshot';
+import { construireSnapshotEnMorceaux } from './snapshot';
 import { appliquerLot, garderTirage, tirageVide, type BilanApplication } from './tirage';
 
 export const PERIODE_TIRAGE_MS = 2000;
@@ -102,7 +102,7 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
     if (ctx === null || !statutCourant.current.actif || !hostDisponible()) return;
     const generation = generationSnapshot();
     if (poussee.current === generation) return;
-    const r = await pousserSnapshot(await construireSnapshot(ctx, reserves()));
+    const r = await pousserSnapshot(await construireSnapshotEnMorceaux(ctx, reserves()));
     if (r.ok) poussee.current = generation;
   };
 
@@ -211,7 +211,7 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
           return { texte: MESSAGE_ARRET, erreur: false };
         }
         const generation = generationSnapshot();
-        const s = await demarrerPartage(await construireSnapshot(ctx, reserves()));
+        const s = await demarrerPartage(await construireSnapshotEnMorceaux(ctx, reserves()));
         poussee.current = generation;
         setStatut(s);
         await ajouterEntreeJournal(ctx, qui, 'DEMARRAGE_WIFI_LOCAL', s.url_base, 'actif');

@@ -8,7 +8,7 @@ import { usePartageProprietaire, type PartageProprietaire } from './usePartage';
 
 // A farm whose snapshot takes three parts, and a change counter moved by hand.
 const donnees = vi.hoisted(() => ({ snapshot: '', generation: 0 }));
-vi.mock('./snapshot', () => ({ construireSnapshot: () => Promise.resolve(donnees.snapshot) }));
+vi.mock('./snapshot', () => ({ construireSnapshotEnMorceaux: () => Promise.resolve([donnees.snapshot]) }));
 vi.mock('./changements', () => ({ generationSnapshot: () => donnees.generation }));
 
 const STATUT = JSON.stringify({ actif: true, ip: '192.168.1.20', port: 47820, url_base: 'http://192.168.1.20:47820', sessions: [], revision: 2 });

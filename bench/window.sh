@@ -4,7 +4,7 @@
 # client's own record store), started in turn RUNS times each; start → PIN
 # field, opening the sales module (first and again), keystrokes in its search
 # and peak memory of the window's processes. See bench/README.md.
-#   bench/window.sh [RUNS] [SALES] [--lectures] [--avant=BINARY] [--tot]   (KESTOR_BINARY=... to measure another build)
+#   bench/window.sh [RUNS] [SALES] [--lectures] [--avant=BINARY] [--tot] [--partage]   (KESTOR_BINARY=... to measure another build)
 # --lectures also times raw reads of the sales store in the window; --avant=BINARY
 # measures an earlier build too, its starts interleaved with this one's.
 set -euo pipefail

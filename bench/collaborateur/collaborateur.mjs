@@ -6,7 +6,7 @@
 //      worker): from the press of the sign-in button to the working frame,
 //      whether the progress line was shown, and the page's longest task and
 //      longest gap between frames meanwhile;
-//   2. with 20 000 sales on the server: the bytes the signed-in page
+//   2. with 20 000 sales on the server (the owner's push): the bytes the signed-in page
 //      downloads per idle minute (CDP Network events, headers included),
 //      against one whole snapshot every 4 s; and the time from a change
 //      reaching the server to the changed sale on the phone's screen.
@@ -131,6 +131,20 @@ async function pont(cmd, args) {
   return typeof corps.result === 'string' ? JSON.parse(corps.result) : {};
 }
 
+/** The owner's push of a snapshot larger than one bridge call: a deposit of parts, as the client sends it. */
+async function pousserParDepot(texte) {
+  const brut = async (cmd, args) => {
+    const r = await fetch(`${harness.url}__bridge`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ cmd, args }) });
+    const corps = await r.json();
+    if (!corps.ok) throw new Error(`${cmd}: ${corps.erreur}`);
+    return corps.result;
+  };
+  const depot = await brut('debuter_depot_wifi', {});
+  // ASCII text: a million characters make a body well under the harness's 4 MiB.
+  for (let debut = 0; debut < texte.length; debut += 1_000_000) await brut('ajouter_depot_wifi', { id: depot, texte: texte.slice(debut, debut + 1_000_000) });
+  await brut('maj_snapshot_wifi_depot', { depot });
+}
+
 const args = chromiumArgs.filter((a) => !a.startsWith('--host-resolver-rules'));
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -189,11 +203,13 @@ try {
   console.log(`  median ${(median(durees) / 1000).toFixed(2)} s (${(Math.min(...durees) / 1000).toFixed(2)}–${(Math.max(...durees) / 1000).toFixed(2)}), longest task while hashing ${Math.max(...taches).toFixed(0)} ms, longest frame gap ${Math.max(...ecarts).toFixed(0)} ms`);
   }
 
-  // 2. A signed-in phone; then n sales reach the server. The harness's
-  // bridge takes at most 4 MiB per call, too little for the owner's push of
-  // n sales, so they arrive as mutations (as from a second device), which
-  // moves the revision the same way.
-  await pont('tirer_mutations_wifi', {});
+  // 2. n sales reach the server as the owner's push (a deposit of parts),
+  // with the account as the phone's first access left it; then a phone signs in.
+  const tire = await pont('tirer_mutations_wifi', {});
+  const compte = { ...COMPTE, ...(tire.comptes_maj ?? []).find((c) => c.id === COMPTE.id) };
+  const debutSemis = Date.now();
+  await pousserParDepot(instantane([compte], Array.from({ length: n }, (_, i) => vente(i))));
+  console.log(`\nseeded ${n} sales on the server through the owner's push in ${((Date.now() - debutSemis) / 1000).toFixed(1)} s`);
   const { context, page, cdp } = await telephone();
   const octets = new Map();
   const urls = new Map();
@@ -223,18 +239,8 @@ try {
     const corps = await r.json();
     if (!corps.ok) throw new Error(`mutate: ${r.status} ${JSON.stringify(corps)}`);
   };
-  // The page is left while the sales arrive: otherwise every one moves the
-  // revision and the phone downloads the growing snapshot on each tick. The
-  // token stays in this tab's sessionStorage and signs it in again.
+  // Loaded again: the token stays in this tab's sessionStorage and signs it in.
   await page.goto('about:blank');
-  const debutSemis = Date.now();
-  const paquets = 4;
-  await Promise.all(
-    Array.from({ length: paquets }, async (_, k) => {
-      for (let i = k; i < n; i += paquets) await muter(vente(i));
-    }),
-  );
-  console.log(`\nseeded ${n} sales on the server through its mutation route in ${((Date.now() - debutSemis) / 1000).toFixed(1)} s`);
   octets.clear();
   await page.goto(`http://lan.test:${port}/`);
   await page.getByTestId('bouton-menu-mobile').click();

@@ -16,7 +16,13 @@
 //     to the first moment after the next paint;
 //   - peak memory (RSS and PSS sums) of the window's processes over the
 //     whole start, sampled every 50 ms.
-//   node window.mjs BINARY [RUNS] [SALES] [--lectures] [--avant=BINARY] [--tot]
+//   - with --partage, once per profile after the runs: sharing switched on
+//     from the team screen (click → badge « Actif »), then SAVES edits of a
+//     sale saved from its form, each timed from the click on « Enregistrer »
+//     to the list shown again and to the LAN server holding the change (its
+//     /api/wifi/info revision moved, polled on 127.0.0.1), with the longest
+//     gap between two timer ticks of the page meanwhile.
+//   node window.mjs BINARY [RUNS] [SALES] [--lectures] [--avant=BINARY] [--tot] [--partage]
 // RUNS 0 with --lectures only seeds and times the reads. --avant measures a
 // second build (an earlier one) on the same profiles, its starts interleaved
 // with the first's, so that both see the same load on a shared machine.
@@ -33,6 +39,8 @@ const options = reste.filter((a) => a.startsWith('--'));
 const avant = options.find((a) => a.startsWith('--avant='))?.slice('--avant='.length);
 const [runs = 5, ventes = 20_000] = reste.filter((a) => !a.startsWith('--')).map(Number);
 const mesurerLectures = options.includes('--lectures');
+const mesurerPartage = options.includes('--partage');
+const SAUVEGARDES = 8;
 // --tot: the module opened as soon as the dashboard shows, before the read-ahead of the tables is done.
 const attenteTableauMs = options.includes('--tot') ? 0 : 1000;
 const scratch = process.env.KESTOR_BENCH_SCRATCH;
@@ -285,6 +293,94 @@ async function demarrage(profil, complet, executable = binaire) {
   }
 }
 
+// The longest gap between two ticks of a 0 ms timer, from the last reset on.
+const SCRIPT_SONDE = `
+  window.__kestorEcart = { max: 0, dernier: performance.now() };
+  (function battre() {
+    const s = window.__kestorEcart;
+    const t = performance.now();
+    s.max = Math.max(s.max, t - s.dernier);
+    s.dernier = t;
+    setTimeout(battre, 0);
+  })();`;
+
+// Clicks `cible` and waits until `selecteur` shows a text matching `motif`.
+const SCRIPT_CLIC_ATTENTE = `
+  const [cible, selecteur, motif, fini] = arguments;
+  const s = window.__kestorEcart;
+  s.max = 0;
+  s.dernier = performance.now();
+  const debut = performance.now();
+  const clic = performance.timeOrigin + debut;
+  document.querySelector(cible).click();
+  const re = new RegExp(motif);
+  (function voir() {
+    const e = document.querySelector(selecteur);
+    if (e !== null && re.test(e.textContent)) fini({ ms: performance.now() - debut, clic, ecart: s.max, texte: e.textContent });
+    else setTimeout(voir, 5);
+  })();`;
+
+async function revisionServeur(port) {
+  const r = await fetch(`http://127.0.0.1:${port}/api/wifi/info`);
+  return (await r.json()).revision;
+}
+
+async function partage(profil) {
+  const session = await profil.pilote.session(binaire);
+  try {
+    await session.attendre('[data-testid="login-pin"]');
+    await session.taper('[data-testid="login-pin"]', PIN);
+    await session.cliquer('[data-testid="bouton-deverrouiller"]');
+    await session.attendre('[data-testid="accueil"]');
+    // The read-ahead of the tables is over.
+    await sleep(3000);
+    await session.executer(SCRIPT_SONDE);
+    await session.cliquer('[data-testid="nav-equipe"]');
+    await session.attendre('[data-testid="btn-toggle-wifi"]');
+    await sleep(500);
+    const bascule = await session.executerAsync(
+      SCRIPT_CLIC_ATTENTE,
+      '[data-testid="btn-toggle-wifi"]',
+      '[data-testid="badge-serveur-wifi"]',
+      '^Actif · ',
+    );
+    const port = Number(bascule.texte.match(/:(\d+)$/)?.[1]);
+    await session.cliquer('[data-testid="nav-module1"]');
+    await session.attendre('[data-testid="liste-module1"] tbody tr[data-id]');
+    await sleep(2500);
+    const sauvegardes = [];
+    for (let i = 0; i < SAUVEGARDES; i++) {
+      await session.cliquer('[data-testid="modifier-ligne-module1"]');
+      await session.attendre('[data-testid="champ-nom_client"]');
+      await session.taper('[data-testid="champ-nom_client"]', ` ${i}`);
+      const avant = await revisionServeur(port);
+      const r = await session.executerAsync(
+        SCRIPT_CLIC_ATTENTE,
+        '[data-testid="bouton-enregistrer"]',
+        '[data-testid="liste-module1"] tbody tr[data-id]',
+        '.',
+      );
+      let serveur = NaN;
+      const limite = now() + 30_000;
+      while (now() < limite) {
+        if ((await revisionServeur(port)) > avant) {
+          serveur = now() - r.clic;
+          break;
+        }
+        await sleep(5);
+      }
+      const ecart = await session.executer('return window.__kestorEcart.max;');
+      sauvegardes.push({ liste: r.ms, serveur, ecart });
+      // Not in step with the 2-second cycle: the saves fall anywhere in it.
+      await sleep(1200 + ((i * 613) % 1700));
+    }
+    return { bascule, sauvegardes };
+  } finally {
+    await session.fermer().catch(() => {});
+    await attendreFinFenetre(profil.pilote);
+  }
+}
+
 async function lectures(profil) {
   const session = await profil.pilote.session(binaire);
   try {
@@ -365,6 +461,17 @@ try {
       const [a, b] = [series[i], series[i + 1]];
       const pin = [a, b].map((p) => median(p.resultats.map((r) => r.pin)));
       console.log(`start ratio [${b.nom}] / [${a.nom}]: ${(pin[1] / pin[0]).toFixed(2)}`);
+    }
+  }
+
+  if (mesurerPartage) {
+    for (const p of profils) {
+      const { bascule, sauvegardes } = await partage(p);
+      const col = (cle) => sauvegardes.map((x) => x[cle]);
+      console.log(`\nsharing in the window [${p.nom}]: switch on ${ms(bascule.ms)}, longest gap ${ms(bascule.ecart)}`);
+      console.log(`  ${SAUVEGARDES} edits saved from the form: list shown again ${resume(col('liste'))}`);
+      console.log(`  save → LAN server holds it  ${resume(col('serveur'))}  [${col('serveur').map((v) => v.toFixed(0)).join(', ')}]`);
+      console.log(`  longest gap, save to push   ${resume(col('ecart'))}`);
     }
   }
 

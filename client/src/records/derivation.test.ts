@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { DefinitionChamp } from './catalogue';
-import { rederiver } from './derivation';
+import { noterOrigine, origineDe, rederiver } from './derivation';
 import { comparateurEnregistrements, trierEnregistrements } from './tri';
 
 type Ligne = Record<string, unknown>;
@@ -73,4 +73,12 @@ describe('sorted lists patched after a few changes', () => {
       }
     },
   );
+
+  it('remember one step back only, so that lists of earlier saves can be let go', () => {
+    const [v1, v2, v3] = [[{ id: 'a' }], [{ id: 'b' }], [{ id: 'c' }]];
+    noterOrigine(v2, v1, new Set(['a', 'b']));
+    noterOrigine(v3, v2, new Set(['b', 'c']));
+    expect(origineDe(v3)?.source).toBe(v2);
+    expect(origineDe(v2)).toBeUndefined();
+  });
 });

@@ -17,6 +17,9 @@ const origines = new WeakMap<readonly unknown[], Origine>();
 /** Records that `liste` is `source` but for the records of `ids`, every other record in the same order. */
 export function noterOrigine(liste: readonly unknown[], source: readonly unknown[], ids: ReadonlySet<unknown>): void {
   origines.set(liste, { source, ids });
+  // One step back is all a patch needs: a chain of every earlier list (and
+  // the sorted and filtered lists kept for each) would grow with every save.
+  origines.delete(source);
 }
 
 export function origineDe(liste: readonly unknown[]): Origine | undefined {

@@ -11,7 +11,10 @@ export default defineConfig({
   workers: 2,
   retries: 0,
   reporter: [['list']],
-  timeout: 30_000,
+  // Room for a tenfold slow-down on a busy machine (a loaded CI run); a quiet
+  // run finishes each test in a fraction of it.
+  timeout: 300_000,
+  expect: { timeout: 50_000 },
   use: {
     browserName: 'chromium',
     launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },

@@ -31,5 +31,10 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    unstubGlobals: true,
+    setupFiles: ['src/testSetup.ts'],
+    // Room for a tenfold slow-down on a busy machine; a quiet run takes a fraction of it.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -8,8 +8,8 @@ import { phraseIgnores } from './assainir';
 import type { LigneApercuRestauration, SauvegardeLue } from './sauvegarde';
 import { dateHeureAffichee } from './sauvegardeSuivi';
 
-export const AVERTISSEMENT_RESTAURATION =
-  'Les fiches créées ou modifiées depuis cette sauvegarde seront perdues : chaque module présent dans le fichier remplace entièrement celui de cet appareil.';
+export const AVERTISSEMENT_RESTAURATION = 'Les fiches créées ou modifiées depuis cette sauvegarde seront perdues';
+const SUITE_AVERTISSEMENT = ' : chaque module présent dans le fichier remplace entièrement celui de cet appareil.';
 
 export function texteDateSauvegarde(exporteLe: string | null): string {
   const date = dateHeureAffichee(exporteLe);
@@ -47,8 +47,9 @@ export function ApercuRestauration({ lue, lignes, refResume }: Proprietes) {
           ))}
         </tbody>
       </table>
-      <p class="kestor-message kestor-message-erreur kestor-avertissement-restauration" data-testid="avertissement-restauration">
-        {AVERTISSEMENT_RESTAURATION}
+      <p class="kestor-message kestor-avertissement-restauration" data-testid="avertissement-restauration">
+        <strong>{AVERTISSEMENT_RESTAURATION}</strong>
+        {SUITE_AVERTISSEMENT}
         {'structure' in lue.contenu && " Le profil de l'entreprise (nom, en-tête, visuels) sera aussi remplacé."}
         {phraseIgnores(lue.ignores)}
       </p>

@@ -70,7 +70,7 @@ describe('backup dialog: export', () => {
       'Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.',
     );
     expect(screen.getByLabelText('Phrase secrète *').getAttribute('placeholder')).toBe('6 caractères minimum');
-    expect(screen.getByLabelText('Phrase secrète, une seconde fois *').getAttribute('type')).toBe('password');
+    expect(screen.getByLabelText('Répéter la phrase secrète *').getAttribute('type')).toBe('password');
     expect(screen.getByTestId('confirmer-sauvegarde').textContent).toBe('Chiffrer et enregistrer');
 
     for (const [phrase, confirmation, message] of [

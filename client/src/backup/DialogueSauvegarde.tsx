@@ -178,7 +178,7 @@ export function DialogueSauvegarde({ demande, ctx, profil, utilisateur, onFermer
             {exporter &&
               champ(
                 'phrase-sauvegarde-confirmation',
-                'Phrase secrète, une seconde fois *',
+                'Répéter la phrase secrète *',
                 'input-phrase-sauvegarde-confirmation',
                 confirmation,
                 setConfirmation,

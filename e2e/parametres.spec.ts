@@ -10,6 +10,7 @@ import { dechiffrer } from './support/sauvegarde';
 import { vidageBase } from './support/idb';
 import { PageAcces } from './models/acces';
 import { EcranParametres } from './models/parametres';
+import { PageTableauDeBord } from './models/tableau-de-bord';
 
 const artifacts = join(__dirname, 'artifacts');
 const PHRASE = 'Poulailler été 2026';
@@ -198,15 +199,22 @@ async function tables(page: Page): Promise<Record<string, unknown[]>> {
   return Object.fromEntries(TABLES.map((t) => [t, base[t] ?? []]));
 }
 
-/** Exports a backup through the dialog and returns the file the host wrote. */
-async function exporterSauvegarde(page: Page, ecran: EcranParametres): Promise<Buffer> {
+const CREEE = /Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*pmr-sauvegarde-\d+\.kestor\.json/;
+
+/** Exports a backup through the dialog and returns the file the host wrote; `capture` names a screenshot of the outcome. */
+async function exporterSauvegarde(page: Page, ecran: EcranParametres, capture?: string): Promise<Buffer> {
   const dossier = join(harness.home, 'Documents', 'KESTOR Plumora');
   const avant = new Set(safeList(dossier));
   await ecran.exporter.click();
   await expect(page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' })).toBeVisible();
   await ecran.soumettre(PHRASE);
+  // The outcome stays in the dialog, where the user is looking; the message line says it too.
+  await expect(ecran.resultat).toContainText(CREEE, { timeout: 20_000 });
+  await expect(ecran.message).toHaveText(new RegExp(`^${CREEE.source}$`));
+  await expect(ecran.fermer).toBeFocused();
+  if (capture !== undefined) await page.screenshot({ path: join(artifacts, capture) });
+  await ecran.fermer.click();
   await expect(ecran.dialogue).toHaveCount(0);
-  await expect(ecran.message).toHaveText(/^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*pmr-sauvegarde-\d+\.kestor\.json$/);
   const nouveaux = safeList(dossier).filter((f) => !avant.has(f));
   expect(nouveaux).toHaveLength(1);
   return readFileSync(join(dossier, nouveaux[0] ?? ''));
@@ -222,12 +230,20 @@ async function exemples(page: Page, ecran: EcranParametres, action: 'generer' | 
 test('encrypted backup made here is read by Node; a wrong passphrase, altered bytes or a foreign file change nothing', async ({ page }) => {
   const ecran = await demarrer(page);
   await exemples(page, ecran, 'generer');
+  const dossier = join(harness.home, 'Documents', 'KESTOR Plumora');
+  const fichiersAvant = safeList(dossier);
   await ecran.exporter.click();
   await ecran.soumettre('12345');
   await expect(ecran.erreur).toHaveText('La phrase secrète doit contenir au moins 6 caractères.');
+  await ecran.soumettre(PHRASE, `${PHRASE}!`);
+  await expect(ecran.erreur).toHaveText('Les deux phrases secrètes ne sont pas identiques : saisissez la même phrase deux fois.');
   await page.getByTestId('annuler-sauvegarde').click();
+  // Neither try wrote a file nor counts as a backup.
+  expect(safeList(dossier)).toEqual(fichiersAvant);
+  await expect(ecran.derniereSauvegarde).toHaveText('Dernière sauvegarde : aucune sur cet appareil');
 
   const fichier = await exporterSauvegarde(page, ecran);
+  await expect(ecran.derniereSauvegarde).toHaveText(/^Dernière sauvegarde : \d\d\/\d\d\/\d{4} à \d\d:\d\d$/);
   const payload = dechiffrer(fichier, PHRASE);
   const exportees = await tables(page);
   for (const t of TABLES) expect(payload[t]).toEqual(exportees[t]);
@@ -244,17 +260,20 @@ test('encrypted backup made here is read by Node; a wrong passphrase, altered by
   ] as const) {
     await ecran.restaurer.setInputFiles({ name: nom, mimeType: 'application/json', buffer: contenu });
     await ecran.soumettre(phrase);
-    await expect(ecran.erreur).toHaveText('Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
+    await expect(ecran.erreur).toHaveText('Phrase secrète incorrecte ou fichier de sauvegarde invalide.', { timeout: 20_000 });
+    await expect(ecran.apercuRestauration).toHaveCount(0);
     expect(await vidageBase(page)).toEqual(vide);
     await page.getByTestId('annuler-sauvegarde').click();
   }
 });
 
-test('restore: Back closes the dialog; the right passphrase brings the file back; a file made by Node restores too', async ({ page }) => {
+test('restore: Back closes the dialog; the file is shown before it replaces anything; "Annuler" writes nothing; a file made by Node restores too', async ({ page }) => {
+  test.setTimeout(90_000);
   const ecran = await demarrer(page);
   await exemples(page, ecran, 'generer');
   const fichier = await exporterSauvegarde(page, ecran);
   const exportees = await tables(page);
+  const exporteLe = String(dechiffrer(fichier, PHRASE).exporte_le);
   await exemples(page, ecran, 'effacer');
 
   await ecran.restaurer.setInputFiles({ name: 'a.json', mimeType: 'application/json', buffer: fichier });
@@ -263,19 +282,98 @@ test('restore: Back closes the dialog; the right passphrase brings the file back
   await expect(ecran.dialogue).toHaveCount(0);
   await expect(ecran.ecran).toBeVisible();
 
-  // The same file chosen again, the passphrase's accents typed decomposed.
-  await ecran.restaurer.setInputFiles({ name: 'a.json', mimeType: 'application/json', buffer: fichier });
-  await ecran.soumettre(PHRASE.normalize('NFD'));
+  // The same file chosen again, the passphrase's accents typed decomposed:
+  // the summary comes first, and leaving there writes nothing.
+  const avant = await vidageBase(page);
+  await ecran.preparerRestauration('a.json', fichier, PHRASE.normalize('NFD'));
+  const date = await page.evaluate((iso) => {
+    const d = new Date(iso);
+    const deux = (n: number) => String(n).padStart(2, '0');
+    return `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()} à ${deux(d.getHours())}:${deux(d.getMinutes())}`;
+  }, exporteLe);
+  await expect(page.getByTestId('date-sauvegarde')).toHaveText(`Sauvegarde du ${date}.`);
+  for (const id of ['module1', 'module2', 'module3', 'module4', 'module5']) {
+    await expect(page.getByTestId(`restauration-${id}`).locator('td')).toHaveText(['0', '3']);
+  }
+  await expect(page.getByTestId('avertissement-restauration')).toContainText('seront perdues');
+  await page.screenshot({ path: join(artifacts, 'sauvegarde-restauration-confirmation-bureau.png') });
+  await page.getByTestId('annuler-sauvegarde').click();
+  await expect(ecran.dialogue).toHaveCount(0);
+  expect(await vidageBase(page)).toEqual(avant);
+
+  await ecran.preparerRestauration('a.json', fichier, PHRASE);
+  await ecran.confirmerRestauration.click();
+  await expect(ecran.resultat).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).', { timeout: 20_000 });
   await expect(ecran.message).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).');
   expect(await tables(page)).toEqual(exportees);
+  await ecran.fermer.click();
 
   const vente = { id: 'v-node', op_uuid: 'op', version_enregistrement: 2, cree_le: 'a', modifie_le: 'b', est_exemple: false, est_formation: false, nom_client: 'Marché Node' };
   const depuisNode = chiffrer({ application: 'com.kestor.plumora_app', exporte_le: 'x', structure: { nomOrganisme: 'Ferme Node' }, ventes_avicoles: [vente] }, PHRASE);
-  await ecran.restaurer.setInputFiles({ name: 'node.json', mimeType: 'application/json', buffer: Buffer.from(depuisNode) });
-  await ecran.soumettre(PHRASE);
-  await expect(ecran.message).toHaveText('Sauvegarde restaurée : 1 module(s), 1 fiche(s).');
+  await ecran.preparerRestauration('node.json', Buffer.from(depuisNode), PHRASE);
+  await expect(page.getByTestId('date-sauvegarde')).toHaveText('Sauvegarde sans date lisible.');
+  await expect(page.getByTestId('restauration-module1').locator('td')).toHaveText(['3', '1']);
+  await expect(page.getByTestId('restauration-module2').locator('td')).toHaveText(['3', 'absent (module conservé)']);
+  await ecran.confirmerRestauration.click();
+  await expect(ecran.message).toHaveText('Sauvegarde restaurée : 1 module(s), 1 fiche(s).', { timeout: 20_000 });
   expect((await tables(page)).ventes_avicoles).toEqual([vente]);
   await expect(ecran.nom).toHaveValue('Ferme Node');
+});
+
+test('the backup card first, the outcome in the dialog, and the home reminder that leads there, at 1280 and 360 px', async ({ page }) => {
+  test.setTimeout(120_000);
+  const problemes = surveiller(page);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(harness.url);
+  await new PageAcces(page).creerProprietaire();
+  const accueil = new PageTableauDeBord(page);
+  const rappel = page.getByTestId('rappel-sauvegarde');
+  // Nothing to protect yet: no reminder.
+  await expect(accueil.total).toHaveText('0');
+  await expect(rappel).toHaveCount(0);
+  await accueil.chargerExemples.click();
+  await expect(accueil.total).toHaveText('15');
+  await expect(rappel).toContainText("Aucune sauvegarde n'a encore été faite sur cet appareil.");
+  await page.screenshot({ path: join(artifacts, 'accueil-rappel-sauvegarde-bureau.png') });
+
+  // The reminder leads to the card, first on the settings screen.
+  await page.getByTestId('btn-rappel-sauvegarde').click();
+  const ecran = new EcranParametres(page);
+  await expect(ecran.carteSauvegarde).toBeInViewport();
+  await expect(ecran.carteSauvegarde.locator('h2')).toHaveText('Sauvegarde');
+  await expect(ecran.derniereSauvegarde).toHaveText('Dernière sauvegarde : aucune sur cet appareil');
+  await expect(page.getByTestId('conseil-sauvegarde')).toContainText('clé USB ou un téléphone');
+  await page.screenshot({ path: join(artifacts, 'parametres-sauvegarde-bureau.png') });
+
+  await exporterSauvegarde(page, ecran, 'sauvegarde-dialogue-resultat-bureau.png');
+  await expect(ecran.derniereSauvegarde).toHaveText(/^Dernière sauvegarde : \d\d\/\d\d\/\d{4} à \d\d:\d\d$/);
+  await page.getByTestId('nav-accueil').click();
+  await expect(accueil.ecran).toBeVisible();
+  await expect(rappel).toHaveCount(0);
+
+  // Eight days later (the stamp moved back by as much): the reminder comes back.
+  await page.evaluate(() => {
+    localStorage.setItem('kestor-derniere-sauvegarde', new Date(Date.now() - 8 * 24 * 3600 * 1000).toISOString());
+  });
+  await page.setViewportSize({ width: 360, height: 740 });
+  await page.reload();
+  await expect(rappel).toContainText(/^Dernière sauvegarde il y a 8 jours \(le \d\d\/\d\d\/\d{4} à \d\d:\d\d\)\./);
+  await rappel.scrollIntoViewIfNeeded();
+  await page.screenshot({ path: join(artifacts, 'accueil-rappel-sauvegarde-telephone.png') });
+  expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(360);
+
+  await page.getByTestId('btn-rappel-sauvegarde').click();
+  await expect(ecran.carteSauvegarde).toBeInViewport();
+  await page.screenshot({ path: join(artifacts, 'parametres-sauvegarde-telephone.png') });
+  const fichier = await exporterSauvegarde(page, ecran, 'sauvegarde-dialogue-resultat-telephone.png');
+
+  await ecran.preparerRestauration('a.json', fichier, PHRASE);
+  expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(360);
+  await page.screenshot({ path: join(artifacts, 'sauvegarde-restauration-confirmation-telephone.png') });
+  await ecran.confirmerRestauration.click();
+  await expect(ecran.resultat).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).', { timeout: 20_000 });
+  await page.screenshot({ path: join(artifacts, 'sauvegarde-restauration-resultat-telephone.png') });
+  expect(problemes).toEqual([]);
 });
 
 function safeList(dossier: string): string[] {
@@ -312,6 +410,7 @@ test('settings screen at three widths in both themes', async ({ page }) => {
       await ecran.exporter.click();
       await ecran.soumettre('court');
       await expect(ecran.erreur).toBeVisible();
+      await expect(ecran.phraseConfirmation).toBeVisible();
       await page.screenshot({ path: join(artifacts, 'sauvegarde-dialogue-telephone.png') });
       await page.getByTestId('annuler-sauvegarde').click();
     } else {

@@ -84,12 +84,16 @@ test('a backup of several megabytes is saved in parts, read by Node and restored
   });
   await page.screenshot({ path: join(artifacts, 'sauvegarde-parties-progression.png') });
   liberer();
-  await expect(ecran.message).toHaveText(
-    /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*pmr-sauvegarde-\d+\.kestor\.json$/,
+  // The outcome in the dialog, where the user is looking, and in the message line.
+  await expect(ecran.resultat).toContainText(
+    /Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*pmr-sauvegarde-\d+\.kestor\.json/,
     { timeout: 20_000 },
   );
-  await ecran.message.scrollIntoViewIfNeeded();
+  await expect(ecran.message).toHaveText(
+    /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*pmr-sauvegarde-\d+\.kestor\.json$/,
+  );
   await page.screenshot({ path: join(artifacts, 'sauvegarde-parties-bureau.png') });
+  await ecran.fermer.click();
 
   // One file, no temporary file left beside it.
   const nouveaux = contenuDossier().filter((f) => !avant.has(f));
@@ -128,8 +132,9 @@ test('a backup of several megabytes is saved in parts, read by Node and restored
       }),
     NOM_BASE,
   );
-  await ecran.restaurer.setInputFiles({ name: 'grande.json', mimeType: 'application/json', buffer: fichier });
-  await ecran.soumettre(PHRASE);
+  await ecran.preparerRestauration('grande.json', fichier, PHRASE);
+  await expect(page.getByTestId('restauration-module1').locator('td')).toHaveText(['0', String(FICHES)]);
+  await ecran.confirmerRestauration.click();
   await expect(ecran.message).toHaveText(`Sauvegarde restaurée : 5 module(s), ${FICHES} fiche(s).`, { timeout: 20_000 });
   expect((await vidageBase(page)).ventes_avicoles).toEqual(base.ventes_avicoles);
 });
@@ -151,11 +156,15 @@ test('a part the host refuses ends the save with its message and leaves no file'
 
   await ecran.exporter.click();
   await ecran.soumettre(PHRASE);
-  await expect(ecran.message).toHaveText("Échec d'enregistrement Windows : Écriture fichier impossible : No space left on device", {
-    timeout: 20_000,
-  });
-  // Shown as a failure, not as a confirmation.
+  const echec = "Échec d'enregistrement Windows : Écriture fichier impossible : No space left on device";
+  // Shown as a failure, not as a confirmation: in the dialog, which stays open for another try, and in the message line.
+  await expect(ecran.erreur).toHaveText(echec, { timeout: 20_000 });
+  await expect(ecran.erreur).toHaveAttribute('role', 'alert');
+  await expect(ecran.resultat).toHaveCount(0);
+  await expect(ecran.confirmer).toBeEnabled();
+  await expect(ecran.message).toHaveText(echec);
   await expect(page.getByTestId('message-parametres')).toHaveAttribute('role', 'alert');
+  await expect(ecran.derniereSauvegarde).toHaveText('Dernière sauvegarde : aucune sur cet appareil');
   await expect.poll(() => appels.map((a) => a.cmd).at(-1)).toBe('abandonner_fichier_local');
   expect(appels.map((a) => a.cmd)).not.toContain('terminer_fichier_local');
   // The first part had reached the disk; the abandon removed it.
@@ -166,7 +175,6 @@ test('a part the host refuses ends the save with its message and leaves no file'
     ['telephone', 360, 740],
   ] as const) {
     await page.setViewportSize({ width: largeur, height: hauteur });
-    await ecran.message.scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(artifacts, `sauvegarde-parties-echec-${nom}.png`) });
   }
 });

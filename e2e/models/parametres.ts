@@ -14,8 +14,17 @@ export class EcranParametres {
   readonly restaurer: Locator;
   readonly dialogue: Locator;
   readonly phrase: Locator;
+  readonly phraseConfirmation: Locator;
   readonly confirmer: Locator;
   readonly erreur: Locator;
+  readonly carteSauvegarde: Locator;
+  readonly derniereSauvegarde: Locator;
+  /** The restore's summary, shown before anything is written. */
+  readonly apercuRestauration: Locator;
+  readonly confirmerRestauration: Locator;
+  /** The outcome in the dialog, and the button that closes it then. */
+  readonly resultat: Locator;
+  readonly fermer: Locator;
 
   constructor(readonly page: Page) {
     this.ecran = page.getByTestId('ecran-parametres');
@@ -30,8 +39,15 @@ export class EcranParametres {
     this.restaurer = page.getByTestId('input-restaurer-sauvegarde');
     this.dialogue = page.getByTestId('modal-sauvegarde');
     this.phrase = page.getByTestId('input-phrase-sauvegarde');
+    this.phraseConfirmation = page.getByTestId('input-phrase-sauvegarde-confirmation');
     this.confirmer = page.getByTestId('confirmer-sauvegarde');
     this.erreur = page.getByTestId('erreur-sauvegarde');
+    this.carteSauvegarde = page.getByTestId('carte-sauvegarde');
+    this.derniereSauvegarde = page.getByTestId('derniere-sauvegarde');
+    this.apercuRestauration = page.getByTestId('apercu-restauration');
+    this.confirmerRestauration = page.getByTestId('confirmer-restauration');
+    this.resultat = page.getByTestId('resultat-sauvegarde');
+    this.fermer = page.getByTestId('fermer-sauvegarde');
   }
 
   /** Opens the screen from the header (desktop and tablet) or the main menu (phone). */
@@ -57,9 +73,21 @@ export class EcranParametres {
     return this.page.getByTestId(`case-${drapeau}`);
   }
 
-  /** Types the passphrase and submits the open backup dialog. */
-  async soumettre(phrase: string): Promise<void> {
+  /**
+   * Types the passphrase (twice on export, the second time `confirmation`
+   * when given) and submits the open backup dialog.
+   */
+  async soumettre(phrase: string, confirmation = phrase): Promise<void> {
     await this.phrase.fill(phrase);
+    if (await this.phraseConfirmation.isVisible()) await this.phraseConfirmation.fill(confirmation);
     await this.confirmer.click();
+  }
+
+  /** Chooses a backup file, types its passphrase and waits for the summary of what it will replace. */
+  async preparerRestauration(nom: string, contenu: Buffer, phrase: string): Promise<void> {
+    await this.restaurer.setInputFiles({ name: nom, mimeType: 'application/json', buffer: contenu });
+    await this.soumettre(phrase);
+    // PBKDF2 with 600 000 iterations, then the file's records are counted.
+    await expect(this.apercuRestauration).toBeVisible({ timeout: 20_000 });
   }
 }

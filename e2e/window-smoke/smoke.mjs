@@ -491,6 +491,9 @@ async function main() {
       await cliquer('[data-testid="btn-exporter-sauvegarde"]');
       await cliquer('[data-testid="input-phrase-sauvegarde"]');
       await session.type('[data-testid="input-phrase-sauvegarde"]', 'phrase de la fumée 2026');
+      // The phrase is typed twice on export.
+      await cliquer('[data-testid="input-phrase-sauvegarde-confirmation"]');
+      await session.type('[data-testid="input-phrase-sauvegarde-confirmation"]', 'phrase de la fumée 2026');
       await cliquer('[data-testid="confirmer-sauvegarde"]');
       // PBKDF2 with 600 000 iterations, then AES-GCM, then the host writes the file.
       const message = await waitText('[data-testid="message-parametres"]', /pmr-sauvegarde-\d+\.kestor\.json|Erreur|Échec|impossible/, 60_000);
@@ -530,8 +533,12 @@ async function main() {
       await cliquer('[data-testid="input-phrase-sauvegarde"]');
       await session.type('[data-testid="input-phrase-sauvegarde"]', 'phrase de la fumée 2026');
       await cliquer('[data-testid="confirmer-sauvegarde"]');
-      const message = await waitText('[data-testid="message-parametres"] span', /Sauvegarde restaurée|incorrecte|Erreur|impossible/, 60_000);
+      // Decrypted, the file's summary asks before anything is replaced.
+      await waitText('[data-testid="date-sauvegarde"]', /^Sauvegarde du \d\d\/\d\d\/\d{4} à \d\d:\d\d\.$/, 60_000);
+      await cliquer('[data-testid="confirmer-restauration"]');
+      const message = await waitText('[data-testid="message-parametres"] span', /Sauvegarde restaurée|incorrecte|échoué|Erreur|impossible/, 60_000);
       expect(/^Sauvegarde restaurée : \d+ module\(s\), 15 fiche\(s\)\.$/.test(message.trim()), `message : ${message}`);
+      await cliquer('[data-testid="fermer-sauvegarde"]');
       await cliquer('[data-testid="nav-module1"]');
       await waitText('[data-testid="liste-module1"]', /PMR-VT-001/, 20_000);
     });

@@ -7,9 +7,10 @@
  * touched; the replacement itself is one transaction, so a failure leaves
  * the database as it was.
  */
-import { IDENTITE, MODULES } from '../records/catalogue';
+import { IDENTITE, MODULES, nomCourtModule } from '../records/catalogue';
 import { texteInstant, type Contexte } from '../records/contexte';
 import { profilAvecDefauts, type ProfilOrganisation } from '../records/profil';
+import { tableModule } from '../records/db';
 import { lireTable, remplacerTablesModules } from '../records/store';
 import type { ResultatFichier } from '../host/fichiers';
 import { enregistrementsValides, estObjet, phraseIgnores } from './assainir';
@@ -17,11 +18,18 @@ import { chiffrerOctets, dechiffrerOctets, LONGUEUR_MIN_PHRASE } from './chiffre
 import { FichierInvalide, lireEnveloppe, morceauxEnveloppe } from './enveloppe';
 import { enregistrerMorceaux } from './fichier';
 import { ceder, concatener, sansProgression, utf8, type Progression } from './octets';
+import { noterSauvegarde } from './sauvegardeSuivi';
 
 export const TYPE_FICHIER = 'application/json';
 export const ERREUR_PHRASE = 'La phrase secrète doit contenir au moins 6 caractères.';
 export const ERREUR_RESTAURATION = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 export const ECHEC_SAUVEGARDE = 'Échec de la sauvegarde.';
+export const ERREUR_PHRASES_DIFFERENTES = 'Les deux phrases secrètes ne sont pas identiques : saisissez la même phrase deux fois.';
+
+/** The database refused the replacement: its transaction left everything as it was. */
+export function echecEcritureRestauration(detail: string): string {
+  return `La restauration a échoué${detail === '' ? '' : ` : ${detail}`}. Aucune donnée n'a été modifiée.`;
+}
 
 export const ETAPE_LECTURE_FICHES = 'Lecture des fiches';
 export const ETAPE_CHIFFREMENT = 'Chiffrement';
@@ -39,9 +47,15 @@ export function nomFichierSauvegarde(ms: number): string {
   return `${IDENTITE.prefixeFichier}-sauvegarde-${ms}.kestor.json`;
 }
 
-/** The dialog's check before any work: the error to show, or null. */
-export function erreurPhrase(phrase: string): string | null {
-  return phrase.length < LONGUEUR_MIN_PHRASE ? ERREUR_PHRASE : null;
+/**
+ * The dialog's check before any work: the error to show, or null. On export
+ * the phrase is typed twice, compared in the form the key is derived from
+ * (NFC), so a typing slip cannot lock the file away for good.
+ */
+export function erreurPhrase(phrase: string, confirmation?: string): string | null {
+  if (phrase.length < LONGUEUR_MIN_PHRASE) return ERREUR_PHRASE;
+  if (confirmation !== undefined && confirmation.normalize('NFC') !== phrase.normalize('NFC')) return ERREUR_PHRASES_DIFFERENTES;
+  return null;
 }
 
 /**
@@ -87,7 +101,8 @@ async function chiffrerContenu(clair: Uint8Array, phrase: string, onProgres: Pro
 
 /**
  * Builds, encrypts and saves a backup. Throws when building or encrypting
- * fails; a failed save comes back as its own result.
+ * fails; a failed save comes back as its own result. Only a saved file
+ * becomes this device's last backup.
  */
 export async function exporterSauvegarde(
   ctx: Contexte,
@@ -95,6 +110,7 @@ export async function exporterSauvegarde(
   phrase: string,
   onProgres: Progression = sansProgression,
 ): Promise<ResultatFichier> {
+  const debut = ctx.maintenant();
   const enveloppe = await chiffrerContenu(await octetsContenu(ctx, profil, onProgres), phrase, onProgres);
   const resultat = await enregistrerMorceaux(
     nomFichierSauvegarde(ctx.maintenant()),
@@ -103,7 +119,11 @@ export async function exporterSauvegarde(
     enveloppe.donnees.length * OCTETS_FICHIER_PAR_OCTET,
     onProgres,
   );
-  return resultat.ok ? { ...resultat, message: `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` } : resultat;
+  if (!resultat.ok) return resultat;
+  // The moment the records were read, not the end of the save: a record made
+  // while the file was written is not in it.
+  noterSauvegarde(texteInstant(debut));
+  return { ...resultat, message: `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` };
 }
 
 export interface ResultatRestaurationSauvegarde {
@@ -138,18 +158,24 @@ function contenuARestaurer(contenu: Record<string, unknown>): { propre: Record<s
   return { propre, ignores };
 }
 
+/** A decrypted backup, checked and held until the user confirms the restore. */
+export interface SauvegardeLue {
+  /** The file's `exporte_le` when it is a text; files from other writers may lack it. */
+  exporteLe: string | null;
+  /** What the restore writes: each module table present as a list (valid records only), the profile. */
+  contenu: Record<string, unknown>;
+  ignores: number;
+}
+
 /**
- * Decrypts a backup file's bytes and replaces the module tables it holds.
- * Throws `FichierInvalide` or `PhraseIncorrecte` before touching the
- * database, or the database's error (then nothing was changed).
+ * Decrypts a backup file's bytes and checks its payload, writing nothing.
+ * Throws `FichierInvalide` or `PhraseIncorrecte`.
  */
-export async function restaurerSauvegarde(
-  ctx: Contexte,
+export async function lireSauvegarde(
   fichier: Uint8Array,
   phrase: string,
-  utilisateur: string,
   onProgres: Progression = sansProgression,
-): Promise<ResultatRestaurationSauvegarde> {
+): Promise<SauvegardeLue> {
   const enveloppe = await lireEnveloppe(fichier, (part) => {
     onProgres(ETAPE_LECTURE_FICHIER, part);
   });
@@ -165,14 +191,64 @@ export async function restaurerSauvegarde(
   }
   if (!estObjet(contenu)) throw new FichierInvalide();
   const { propre, ignores } = contenuARestaurer(contenu);
+  return { exporteLe: typeof contenu.exporte_le === 'string' ? contenu.exporte_le : null, contenu: propre, ignores };
+}
+
+/** One module as the restore will leave it: records now, and in the file (null: absent, kept as it is). */
+export interface LigneApercuRestauration {
+  moduleId: string;
+  nom: string;
+  actuelles: number;
+  dansFichier: number | null;
+}
+
+/** What a restore would change, module by module, in catalogue order. */
+export async function apercuRestauration(ctx: Contexte, lue: SauvegardeLue): Promise<LigneApercuRestauration[]> {
+  return Promise.all(
+    MODULES.map(async (module) => {
+      const liste = lue.contenu[module.table];
+      return {
+        moduleId: module.id,
+        nom: nomCourtModule(module),
+        // Every stored record counts (examples and training too): the restore replaces them all.
+        actuelles: await tableModule(ctx.db, module.table).count(),
+        dansFichier: Array.isArray(liste) ? liste.length : null,
+      };
+    }),
+  );
+}
+
+/** Writes a read backup in one transaction: the database's error, if any, leaves everything as it was. */
+export async function appliquerSauvegarde(
+  ctx: Contexte,
+  lue: SauvegardeLue,
+  utilisateur: string,
+  onProgres: Progression = sansProgression,
+): Promise<ResultatRestaurationSauvegarde> {
   onProgres(ETAPE_RESTAURATION, null);
-  const r = await remplacerTablesModules(ctx, propre, utilisateur);
-  const message = `Sauvegarde restaurée : ${r.tables} module(s), ${r.lignes} fiche(s).${phraseIgnores(ignores)}`;
+  const r = await remplacerTablesModules(ctx, lue.contenu, utilisateur);
+  const message = `Sauvegarde restaurée : ${r.tables} module(s), ${r.lignes} fiche(s).${phraseIgnores(lue.ignores)}`;
   return {
     tables: r.tables,
     lignes: r.lignes,
-    ignores,
+    ignores: lue.ignores,
     message,
     ...(r.structure === undefined ? {} : { profil: profilAvecDefauts(r.structure) }),
   };
+}
+
+/**
+ * Decrypts a backup file's bytes and replaces the module tables it holds,
+ * with no question asked (the dialog asks between the two steps).
+ * Throws `FichierInvalide` or `PhraseIncorrecte` before touching the
+ * database, or the database's error (then nothing was changed).
+ */
+export async function restaurerSauvegarde(
+  ctx: Contexte,
+  fichier: Uint8Array,
+  phrase: string,
+  utilisateur: string,
+  onProgres: Progression = sansProgression,
+): Promise<ResultatRestaurationSauvegarde> {
+  return appliquerSauvegarde(ctx, await lireSauvegarde(fichier, phrase, onProgres), utilisateur, onProgres);
 }

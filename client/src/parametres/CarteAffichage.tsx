@@ -1,6 +1,6 @@
 /**
  * Display and data card: form field height and label gap (applied and kept
- * at once, per device class and account), encrypted backups, example data.
+ * at once, per device class and account), example data.
  */
 import {
   ESPACEMENT_LIBELLE_MAX,
@@ -16,8 +16,6 @@ interface Proprietes {
   telephone: boolean;
   enCours: boolean;
   onReglages: (reglages: ReglagesFormulaire) => void;
-  onExporter: () => void;
-  onRestaurer: (fichier: File) => void;
   onGenererExemples: () => void;
   onEffacerExemples: () => void;
 }
@@ -26,7 +24,7 @@ export function CarteAffichage(p: Proprietes) {
   const unite = p.telephone ? 'dp' : 'px';
   return (
     <section id="param-affichage" class="kestor-carte kestor-param-carte" data-testid="carte-affichage">
-      <h2>Affichage des formulaires, sauvegardes chiffrées et exemples</h2>
+      <h2>Affichage des formulaires et exemples</h2>
       <div class="kestor-param-curseurs">
         <label class="kestor-param-curseur">
           <span>{`Hauteur (${p.reglages.hauteurChampPx} ${unite})`}</span>
@@ -89,24 +87,6 @@ export function CarteAffichage(p: Proprietes) {
       </div>
       <hr />
       <div class="kestor-param-actions kestor-param-actions-donnees">
-        <button type="button" class="kestor-bouton kestor-bouton-primaire" data-testid="btn-exporter-sauvegarde" onClick={p.onExporter}>
-          Exporter sauvegarde AES-256-GCM
-        </button>
-        <label class="kestor-bouton kestor-param-fichier" data-testid="label-restaurer-sauvegarde">
-          Restaurer sauvegarde
-          <input
-            type="file"
-            accept="application/json,.json"
-            data-testid="input-restaurer-sauvegarde"
-            onChange={(e) => {
-              const champ = e.currentTarget;
-              const fichier = champ.files?.[0];
-              // Emptied at once, so the same file can be chosen again.
-              champ.value = '';
-              if (fichier !== undefined) p.onRestaurer(fichier);
-            }}
-          />
-        </label>
         <button
           type="button"
           class="kestor-bouton"

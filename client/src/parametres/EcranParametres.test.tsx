@@ -1,16 +1,18 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Contexte } from '../records/contexte';
 import { profilDefaut, type ProfilOrganisation } from '../records/profil';
 import { CLE_STRUCTURE } from '../records/store';
 import { baseDeTest } from '../records/testBase';
+import type { FinSauvegarde } from '../backup/DialogueSauvegarde';
+import { CLE_DERNIERE_SAUVEGARDE } from '../backup/sauvegardeSuivi';
 import type { ReglagesFormulaire } from '../shell/disposition';
 import { EcranParametres, type ProprietesEcranParametres } from './EcranParametres';
 
 let ctx: Contexte;
 let profilEnUsage: ProfilOrganisation;
-let appels: { reglages: ReglagesFormulaire[]; exports: number; restaurations: Uint8Array[]; recomptes: number };
+let appels: { reglages: ReglagesFormulaire[]; exports: FinSauvegarde[]; restaurations: Uint8Array[]; recomptes: number };
 let preparer: ReturnType<typeof vi.fn<(f: Blob) => Promise<string>>>;
 
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
@@ -18,7 +20,7 @@ const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 beforeEach(async () => {
   ({ ctx } = await baseDeTest());
   localStorage.clear();
-  appels = { reglages: [], exports: 0, restaurations: [], recomptes: 0 };
+  appels = { reglages: [], exports: [], restaurations: [], recomptes: 0 };
   preparer = vi.fn(() => Promise.resolve(PNG));
 });
 afterEach(() => {
@@ -39,8 +41,8 @@ function Banc({ initial }: { initial: ProfilOrganisation }) {
       appels.reglages.push(r);
       setReglages(r);
     },
-    onExporterSauvegarde: () => {
-      appels.exports += 1;
+    onExporterSauvegarde: (onTermine) => {
+      appels.exports.push(onTermine);
     },
     onRestaurerSauvegarde: (fichier) => {
       appels.restaurations.push(fichier);
@@ -188,6 +190,42 @@ describe('orientation card', () => {
   });
 });
 
+describe('backup card', () => {
+  it('comes first, says when this device last made a backup and where to keep the file', () => {
+    localStorage.setItem(CLE_DERNIERE_SAUVEGARDE, new Date(2026, 11, 2, 7, 30).toISOString());
+    monter();
+    const cartes = [...screen.getByTestId('ecran-parametres').querySelectorAll('section')];
+    expect(cartes[0]?.getAttribute('data-testid')).toBe('carte-sauvegarde');
+    expect(cartes[0]?.querySelector('h2')?.textContent).toBe('Sauvegarde');
+    expect(screen.getByTestId('derniere-sauvegarde').textContent).toBe('Dernière sauvegarde : 02/12/2026 à 07:30');
+    expect(screen.getByTestId('conseil-sauvegarde').textContent).toContain('sur une clé USB ou un téléphone');
+    expect(screen.getByTestId('carte-affichage').querySelector('h2')?.textContent).toBe('Affichage des formulaires et exemples');
+  });
+
+  it('buttons open the dialog; a chosen file is read whole and the choice emptied; a reported success shows the new date', async () => {
+    monter();
+    expect(screen.getByTestId('derniere-sauvegarde').textContent).toBe('Dernière sauvegarde : aucune sur cet appareil');
+    fireEvent.click(screen.getByTestId('btn-exporter-sauvegarde'));
+    expect(appels.exports).toHaveLength(1);
+    // The dialog stamps the device before it reports the success.
+    localStorage.setItem(CLE_DERNIERE_SAUVEGARDE, new Date(2026, 11, 14, 11, 15).toISOString());
+    void act(() => {
+      appels.exports[0]?.('Sauvegarde chiffrée AES-256-GCM créée. Fichier enregistré dans : /tmp/x', false);
+    });
+    expect(screen.getByTestId('derniere-sauvegarde').textContent).toBe('Dernière sauvegarde : 14/12/2026 à 11:15');
+    expect(message()).toBe('Sauvegarde chiffrée AES-256-GCM créée. Fichier enregistré dans : /tmp/x');
+
+    const choix = screen.getByTestId<HTMLInputElement>('input-restaurer-sauvegarde');
+    expect(choix.getAttribute('accept')).toBe('application/json,.json');
+    fireEvent.change(choix, { target: { files: [new File(['{"sel":[1]}'], 'pmr-sauvegarde-1.kestor.json')] } });
+    await waitFor(() => {
+      expect(appels.restaurations).toHaveLength(1);
+    });
+    expect(new TextDecoder().decode(appels.restaurations[0])).toBe('{"sel":[1]}');
+    expect(choix.value).toBe('');
+  });
+});
+
 describe('display and data card', () => {
   it('sliders apply at once; the reset gives the desktop defaults', () => {
     monter();
@@ -201,20 +239,6 @@ describe('display and data card', () => {
     );
     fireEvent.click(screen.getByText('Rétablir les valeurs par défaut'));
     expect(appels.reglages.at(-1)).toEqual({ hauteurChampPx: 44, espacementLibellePx: 8 });
-  });
-
-  it('backup buttons open the dialog; a chosen file is read whole and the choice emptied', async () => {
-    monter();
-    fireEvent.click(screen.getByTestId('btn-exporter-sauvegarde'));
-    expect(appels.exports).toBe(1);
-    const choix = screen.getByTestId<HTMLInputElement>('input-restaurer-sauvegarde');
-    expect(choix.getAttribute('accept')).toBe('application/json,.json');
-    fireEvent.change(choix, { target: { files: [new File(['{"sel":[1]}'], 'pmr-sauvegarde-1.kestor.json')] } });
-    await waitFor(() => {
-      expect(appels.restaurations).toHaveLength(1);
-    });
-    expect(new TextDecoder().decode(appels.restaurations[0])).toBe('{"sel":[1]}');
-    expect(choix.value).toBe('');
   });
 
   it('examples: created and cleared with their counts, then recounted', async () => {

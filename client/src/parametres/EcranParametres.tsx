@@ -1,10 +1,11 @@
 /**
- * The settings screen: the organisation profile, the device's document and
- * form preferences, and the entry points of backups and example data.
+ * The settings screen: backups first, then the organisation profile, the
+ * device's document and form preferences, and example data.
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
 import '../../assets/parametres.css';
 import type { FinSauvegarde } from '../backup/DialogueSauvegarde';
+import { lireDerniereSauvegarde } from '../backup/sauvegardeSuivi';
 import { texteErreur } from '../host/bridge';
 import type { Contexte } from '../records/contexte';
 import type { ProfilOrganisation } from '../records/profil';
@@ -13,6 +14,7 @@ import { estDispositionTelephone, type ReglagesFormulaire } from '../shell/dispo
 import { CarteAffichage } from './CarteAffichage';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
+import { CarteSauvegarde } from './CarteSauvegarde';
 import { CarteVisuels } from './CarteVisuels';
 import { preparerImage as preparerImageParDefaut } from './images';
 import { ERREUR_IMAGE, echecProfil, MESSAGE_MANUSCRIT, MESSAGE_PROFIL_ENREGISTRE, MESSAGE_VISUEL_IMPORTE, sauverProfil } from './profil';
@@ -69,6 +71,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
   // The profile being saved: check boxes show the state asked for until the save ends.
   const [enregistrement, setEnregistrement] = useState<ProfilOrganisation | null>(null);
   const telephone = useTelephone();
+  const [derniereSauvegarde, setDerniereSauvegarde] = useState(lireDerniereSauvegarde);
   // Work that awaits (an image's conversion) starts from the profile in use when it ends.
   const profil = useRef(p.profil);
   profil.current = p.profil;
@@ -82,6 +85,7 @@ export function EcranParametres(p: ProprietesEcranParametres) {
   };
   const finSauvegarde: FinSauvegarde = (texte, echec) => {
     setMessage({ texte, erreur: echec });
+    setDerniereSauvegarde(lireDerniereSauvegarde());
   };
 
   const travailler = async (travail: () => Promise<void>) => {
@@ -143,6 +147,24 @@ export function EcranParametres(p: ProprietesEcranParametres) {
           </button>
         </div>
       )}
+      <CarteSauvegarde
+        derniere={derniereSauvegarde}
+        onExporter={() => {
+          p.onExporterSauvegarde(finSauvegarde);
+        }}
+        onRestaurer={(fichier) =>
+          void (async () => {
+            let octets: Uint8Array;
+            try {
+              octets = new Uint8Array(await fichier.arrayBuffer());
+            } catch {
+              signalerErreur('Impossible de lire ce fichier de sauvegarde.');
+              return;
+            }
+            p.onRestaurerSauvegarde(octets, finSauvegarde);
+          })()
+        }
+      />
       <CarteIdentite
         profil={p.profil}
         enCours={enCours}
@@ -175,21 +197,6 @@ export function EcranParametres(p: ProprietesEcranParametres) {
         telephone={telephone}
         enCours={enCours}
         onReglages={p.onReglages}
-        onExporter={() => {
-          p.onExporterSauvegarde(finSauvegarde);
-        }}
-        onRestaurer={(fichier) =>
-          void (async () => {
-            let octets: Uint8Array;
-            try {
-              octets = new Uint8Array(await fichier.arrayBuffer());
-            } catch {
-              signalerErreur('Impossible de lire ce fichier de sauvegarde.');
-              return;
-            }
-            p.onRestaurerSauvegarde(octets, finSauvegarde);
-          })()
-        }
         onGenererExemples={() =>
           void travailler(async () => {
             try {

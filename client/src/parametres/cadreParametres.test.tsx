@@ -19,9 +19,13 @@ afterEach(() => {
   cleanup();
 });
 
-async function surParametres() {
-  const { acces } = accesDeTest({ courant: compteDeTest('proprietaire') });
+function demarrer(role = 'proprietaire') {
+  const { acces } = accesDeTest({ courant: compteDeTest(role) });
   render(<Application acces={acces} ouvrirContexte={() => Promise.resolve(ctx)} />);
+}
+
+async function surParametres() {
+  demarrer();
   fireEvent.click(await screen.findByTestId('bouton-parametres'));
   await screen.findByTestId('ecran-parametres');
 }
@@ -54,8 +58,9 @@ describe('settings in the frame', () => {
     });
     fireEvent.input(await screen.findByTestId('input-phrase-sauvegarde'), { target: { value: 'phrase-ok' } });
     fireEvent.submit(screen.getByTestId('modal-sauvegarde'));
+    // Decryption takes a while on a busy machine; nothing is written before the confirmation.
+    fireEvent.click(await screen.findByTestId('confirmer-restauration', {}, { timeout: 10_000 }));
 
-    // Decryption and the restore's transaction take a while on a busy machine.
     await waitFor(
       () => {
         expect(screen.getByTestId('message-parametres').textContent).toContain('Sauvegarde restaurée : 1 module(s), 2 fiche(s).');
@@ -64,9 +69,35 @@ describe('settings in the frame', () => {
     );
     expect(screen.getByTestId<HTMLInputElement>('param-nom-org').value).toBe('Ferme restaurée');
     expect(await tableModule(ctx.db, 'ventes_avicoles').count()).toBe(2);
+    // The outcome stays in the dialog until it is closed; Back closes it first.
+    expect(screen.getByTestId('resultat-sauvegarde').textContent).toBe('Sauvegarde restaurée : 1 module(s), 2 fiche(s).');
+    retour();
+    await waitFor(() => {
+      expect(screen.queryByTestId('modal-sauvegarde')).toBeNull();
+    });
     retour();
     await waitFor(() => {
       expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Tableau de bord — Ferme restaurée');
     });
+  });
+});
+
+describe('backup reminder on the home screen', () => {
+  it('leads the owner, with records and no backup yet, to the backup card', async () => {
+    await tableModule(ctx.db, 'ventes_avicoles').put({ id: 'v1' } as never);
+    demarrer();
+    fireEvent.click(await screen.findByTestId('btn-rappel-sauvegarde'));
+    await screen.findByTestId('ecran-parametres');
+    expect(screen.getByTestId('carte-sauvegarde')).toBeTruthy();
+    expect(screen.getByTestId('derniere-sauvegarde').textContent).toBe('Dernière sauvegarde : aucune sur cet appareil');
+  });
+
+  it('is not shown to a manager, who cannot open the settings', async () => {
+    await tableModule(ctx.db, 'ventes_avicoles').put({ id: 'v1' } as never);
+    demarrer('gestionnaire');
+    await waitFor(() => {
+      expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('1');
+    });
+    expect(screen.queryByTestId('rappel-sauvegarde')).toBeNull();
   });
 });

@@ -125,6 +125,9 @@ export function Cadre(p: ProprietesCadre) {
               navigation.allerEcran('aide');
             }}
             onChargerExemples={p.onChargerExemples}
+            onOuvrirSauvegarde={() => {
+              navigation.allerEcran('parametres');
+            }}
           />
         );
       case 'module':

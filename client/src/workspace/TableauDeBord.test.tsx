@@ -1,10 +1,14 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CLE_DERNIERE_SAUVEGARDE } from '../backup/sauvegardeSuivi';
 import { profilDefaut } from '../records/profil';
 import { permissionsRole } from '../records/roles';
 import { TableauDeBord, type ProprietesTableauDeBord } from './TableauDeBord';
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
 
 const vides = { module1: 0, module2: 0, module3: 0, module4: 0, module5: 0 };
 
@@ -88,5 +92,42 @@ describe('TableauDeBord', () => {
     cleanup();
     monter();
     expect(screen.queryByTestId('kpi-mode-collaborateur')).toBeNull();
+  });
+});
+
+describe('rappel de sauvegarde', () => {
+  const JOUR = 24 * 60 * 60 * 1000;
+  const MAINTENANT = Date.UTC(2026, 11, 14, 9, 0);
+  const avecFiches = { ...vides, module1: 4 };
+
+  it('invite le propriétaire à sauvegarder après 7 jours sans sauvegarde, et mène à la sauvegarde', () => {
+    localStorage.setItem(CLE_DERNIERE_SAUVEGARDE, new Date(MAINTENANT - 8 * JOUR).toISOString());
+    const onOuvrirSauvegarde = vi.fn();
+    monter({ compteurs: avecFiches, onOuvrirSauvegarde, maintenant: () => MAINTENANT });
+    expect(screen.getByTestId('rappel-sauvegarde').textContent).toMatch(/^Dernière sauvegarde il y a 8 jours \(le \d\d\/12\/2026 à \d\d:\d\d\)\./);
+    fireEvent.click(screen.getByTestId('btn-rappel-sauvegarde'));
+    expect(onOuvrirSauvegarde).toHaveBeenCalledOnce();
+
+    // The same stamp, one day after it was made: nothing to remind.
+    cleanup();
+    monter({ compteurs: avecFiches, onOuvrirSauvegarde, maintenant: () => MAINTENANT - 7 * JOUR });
+    expect(screen.queryByTestId('rappel-sauvegarde')).toBeNull();
+  });
+
+  it('le dit quand aucune sauvegarde n’a jamais été faite, une fois des fiches saisies', () => {
+    monter({ compteurs: avecFiches, onOuvrirSauvegarde: vi.fn(), maintenant: () => MAINTENANT });
+    expect(screen.getByTestId('rappel-sauvegarde').textContent).toContain("Aucune sauvegarde n'a encore été faite sur cet appareil.");
+    cleanup();
+    monter({ compteurs: vides, onOuvrirSauvegarde: vi.fn(), maintenant: () => MAINTENANT });
+    expect(screen.queryByTestId('rappel-sauvegarde')).toBeNull();
+  });
+
+  it.each([
+    ['un gestionnaire', { permissions: permissionsRole('gestionnaire'), compte: { identifiant: 'g', nom_complet: 'G', role: 'gestionnaire' } }],
+    ['un opérateur', { permissions: permissionsRole('operateur'), compte: { identifiant: 'o', nom_complet: 'O', role: 'operateur' } }],
+    ['un appareil collaborateur, même avec le rôle propriétaire', { modeCollaborateur: true }],
+  ] as const)('ne s’affiche pas pour %s, qui ne peut ouvrir les paramètres', (_cas, changes) => {
+    monter({ compteurs: avecFiches, onOuvrirSauvegarde: vi.fn(), maintenant: () => MAINTENANT, ...changes });
+    expect(screen.queryByTestId('rappel-sauvegarde')).toBeNull();
   });
 });

@@ -1,11 +1,13 @@
 /** Home screen: greeting, session, record counts, examples and quick access to the modules. */
 import { useRef, useState } from 'preact/hooks';
+import { RappelSauvegarde } from '../backup/RappelSauvegarde';
 import { MODULES, nomCourtModule } from '../records/catalogue';
 import { texteErreur } from '../host/bridge';
 import { paysParCode, type ProfilOrganisation } from '../records/profil';
 import { libelleRole, type Permissions } from '../records/roles';
 import { focaliser } from '../shell/focus';
 import { Icone } from '../shell/Icone';
+import { ecranPermis } from '../shell/navigation';
 import { totalEnregistrements, type CompteursModules } from './compteurs';
 
 export interface CompteSession {
@@ -26,6 +28,10 @@ export interface ProprietesTableauDeBord {
   onOuvrirAide: () => void;
   /** Loads the examples as the account and recounts; rejects with the database's error. */
   onChargerExemples: () => Promise<void>;
+  /** Leads to the backup (the settings screen); the reminder shows only to an account that may open it. */
+  onOuvrirSauvegarde?: () => void;
+  /** The clock of the backup reminder; tests give their own. */
+  maintenant?: () => number;
 }
 
 export function TableauDeBord(p: ProprietesTableauDeBord) {
@@ -35,6 +41,7 @@ export function TableauDeBord(p: ProprietesTableauDeBord) {
   const pays = paysParCode(p.profil.paysCode).nom;
   const role = libelleRole(p.compte.role);
   const exemplesOfferts = total === 0 && !p.modeCollaborateur && p.permissions.peutEcrire;
+  const ouvrirSauvegarde = ecranPermis('parametres', p.permissions, p.modeCollaborateur) ? p.onOuvrirSauvegarde : undefined;
 
   const titre = useRef<HTMLHeadingElement>(null);
   const charger = async () => {
@@ -81,6 +88,9 @@ export function TableauDeBord(p: ProprietesTableauDeBord) {
           <span>Guide interactif</span>
         </button>
       </div>
+      {ouvrirSauvegarde !== undefined && (
+        <RappelSauvegarde totalFiches={total} maintenant={p.maintenant ?? Date.now} onOuvrir={ouvrirSauvegarde} />
+      )}
       {erreur !== null && (
         <p class="kestor-message kestor-message-erreur" role="alert">
           {erreur}

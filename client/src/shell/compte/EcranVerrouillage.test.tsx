@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Compte } from './comptes';
 import { EcranVerrouillage } from './EcranVerrouillage';
 import { CLE_ESSAIS_PIN, creerFreinEssais, type FreinEssais } from './essais';
+import { CLE_DERNIER_COMPTE } from './dernierCompte';
 import { CLE_MARQUEUR_SESSION } from './session';
 import { compteDeTest } from './testComptes';
 
@@ -105,6 +106,39 @@ describe('lock screen', { timeout: 20_000 }, () => {
     await waitFor(() => {
       expect(ecran.onDeverrouille).toHaveBeenCalledWith(comptes[1]);
     }, HACHAGE);
+  });
+
+  it('opens on the owner, not on a collaborator whose id sorts first; then on the account last signed in here', async () => {
+    const kofi = await compteDeTest({ id: '0000-kofi', identifiant: 'kofi', nom_complet: 'Kofi Mensah', role: 'operateur' });
+    const awa = await compteDeTest({ id: 'ffff-awa', identifiant: 'awa', nom_complet: 'Awa Diop' });
+    let ecran = monter([kofi, awa]);
+    expect(ecran.compte.value).toBe('awa');
+    // The owner's right PIN, typed at once, unlocks the owner.
+    taper(ecran.pin, '482913');
+    fireEvent.submit(ecran.bouton);
+    await waitFor(() => {
+      expect(ecran.onDeverrouille).toHaveBeenCalledWith(awa);
+    }, HACHAGE);
+    expect(localStorage.getItem(CLE_DERNIER_COMPTE)).toBe('ffff-awa');
+
+    cleanup();
+    ecran = monter([kofi, awa]);
+    fireEvent.change(ecran.compte, { target: { value: 'kofi' } });
+    taper(ecran.pin, '482913');
+    fireEvent.submit(ecran.bouton);
+    await waitFor(() => {
+      expect(ecran.onDeverrouille).toHaveBeenCalledWith(kofi);
+    }, HACHAGE);
+
+    cleanup();
+    ecran = monter([kofi, awa]);
+    expect(ecran.compte.value).toBe('kofi');
+    // A wrong PIN does not change the account remembered.
+    fireEvent.change(ecran.compte, { target: { value: 'awa' } });
+    taper(ecran.pin, '111111');
+    fireEvent.submit(ecran.bouton);
+    await screen.findByTestId('erreur-connexion', {}, HACHAGE);
+    expect(localStorage.getItem(CLE_DERNIER_COMPTE)).toBe('0000-kofi');
   });
 
   it('refuses a revoked account with its message even with the right PIN', async () => {

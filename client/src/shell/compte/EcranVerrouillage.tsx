@@ -13,6 +13,7 @@ import {
   SANS_RAISON,
   statutPin,
 } from './deverrouillage';
+import { lireDernierCompte, noterDernierCompte } from './dernierCompte';
 import { DEBUT_MESSAGE_ATTENTE, FREIN_APPAREIL, secondesAttente, type FreinEssais } from './essais';
 import { LONGUEUR_PIN } from './pin';
 import { ecrireMarqueurSession } from './session';
@@ -129,7 +130,7 @@ function useAttente(frein: FreinEssais): [number, () => void] {
 }
 
 function FormulaireDeverrouillage({ comptes, onDeverrouille, frein }: ProprietesFormulaire) {
-  const [identifiant, setIdentifiant] = useState(() => identifiantInitial(comptes));
+  const [identifiant, setIdentifiant] = useState(() => identifiantInitial(comptes, lireDernierCompte()));
   const [pin, setPin] = useState('');
   const [erreur, setErreur] = useState<string | null>(null);
   const [verification, setVerification] = useState(false);
@@ -181,6 +182,7 @@ function FormulaireDeverrouillage({ comptes, onDeverrouille, frein }: Proprietes
     frein.reussite();
     setPin('');
     ecrireMarqueurSession(controle.compte.id);
+    noterDernierCompte(controle.compte.id);
     onDeverrouille(controle.compte);
   };
 

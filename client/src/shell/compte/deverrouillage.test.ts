@@ -3,13 +3,13 @@ import { describe, expect, it } from 'vitest';
 import type { Compte } from './comptes';
 import { comptesAuChoix, controlerDeverrouillage, identifiantInitial, statutPin } from './deverrouillage';
 
-function compte(id: string, identifiant: string, actif = true): Compte {
+function compte(id: string, identifiant: string, actif = true, role: Compte['role'] = 'gestionnaire'): Compte {
   return {
     id,
     identifiant,
     nom_affiche: identifiant,
     nom_complet: identifiant,
-    role: 'gestionnaire',
+    role,
     sel_hex: '',
     pin_hash_hex: '',
     actif,
@@ -43,6 +43,19 @@ describe('unlock checks, in their order', () => {
 });
 
 describe('account field', () => {
+  const OWNER = compte('f9', 'awa.diop', true, 'proprietaire');
+  const KOFI = compte('0a', 'kofi');
+  const ZOE = compte('3c', 'zoe');
+
+  it.each([
+    ['no one signed in here yet: the owner, whose id sorts last', null, 'awa.diop'],
+    ['the account last signed in here', '3c', 'zoe'],
+    ['the last one was revoked since: the owner', 'r1', 'awa.diop'],
+    ['the last one was deleted since: the owner', 'gone', 'awa.diop'],
+  ])('preselects %s', (_nom, dernier, initial) => {
+    expect(identifiantInitial([KOFI, ZOE, compte('r1', 'ancien', false, 'operateur'), OWNER], dernier)).toBe(initial);
+  });
+
   it.each([
     ['no account', [], null, ''],
     ['one active account', [PROPRIETAIRE], null, 'proprietaire'],

@@ -10,9 +10,20 @@ export function comptesAuChoix(comptes: readonly Compte[]): Compte[] | null {
   return actifs.length > 1 ? actifs : null;
 }
 
-/** The first active account's identifier, else the first account's, else empty. */
-export function identifiantInitial(comptes: readonly Compte[]): string {
-  return (comptes.find(estActif) ?? comptes[0])?.identifiant ?? '';
+/**
+ * The account preselected: the one last signed in on this device when it is
+ * still active, else the active owner, else the first active account, else
+ * the first account. Never the mere key order, which follows random ids: a
+ * collaborator preselected would turn the owner's right PIN into a failure.
+ */
+export function identifiantInitial(comptes: readonly Compte[], dernierId: string | null = null): string {
+  const actifs = comptes.filter(estActif);
+  const choisi =
+    actifs.find((c) => dernierId !== null && c.id === dernierId) ??
+    actifs.find((c) => c.role === 'proprietaire') ??
+    actifs[0] ??
+    comptes[0];
+  return choisi?.identifiant ?? '';
 }
 
 export type ControleDeverrouillage = { ok: true; compte: Compte } | { ok: false; message: string };

@@ -56,8 +56,7 @@ export function ApercuImport({ nomFichier, encodage, analyse, onAnnuler, onImpor
         </p>
       )}
       <p class="kestor-imp-note" data-testid="apercu-import-conseil">
-        Depuis un tableur : « Enregistrer sous », type « CSV UTF-8 (délimité par des points-virgules) », dates au format
-        JJ/MM/AAAA.
+        {'Depuis un tableur\u00a0: «\u00a0Enregistrer sous\u00a0», type «\u00a0CSV UTF-8 (délimité par des points-virgules)\u00a0», dates au format JJ/MM/AAAA.'}
       </p>
       {analyse.colonnesManquantes.length > 0 && (
         <p class="kestor-imp-note kestor-imp-alerte" data-testid="apercu-import-manquantes">

@@ -67,12 +67,30 @@ async function nouveauDemarrage(browser: Browser): Promise<{ contexte: BrowserCo
 }
 
 test.describe('premier démarrage', () => {
-  test('depuis l’étape 1 : compte, profil « Mon Entreprise » et entrée INITIALISATION', async ({ page }) => {
+  test('depuis l’étape 1 : le nom de la structure et le PIN tapé deux fois sont exigés, puis compte, profil et INITIALISATION', async ({
+    page,
+  }) => {
     await ouvrir(page);
     const assistant = new PremierDemarrage(page);
     await expect(assistant.etape).toHaveText('Étape 1 sur 2');
     await expect(assistant.identifiant).toHaveValue('proprietaire');
     await expect(assistant.pays).toHaveValue('CG');
+
+    // The main button does not create an account without a name: it says so under the field, which takes the focus.
+    await assistant.pin.fill(PIN);
+    await assistant.confirmation.fill(PIN);
+    await assistant.creer.click();
+    await expect(assistant.erreur).toHaveText('Le nom de votre structure est obligatoire : il figure en tête de vos documents.');
+    await expect(assistant.nomOrganisme).toBeFocused();
+    await expect(assistant.nomOrganisme).toHaveAttribute('aria-invalid', 'true');
+    expect(await assistant.nomOrganisme.locator('..').getByTestId('erreur-premier-demarrage').count()).toBe(1);
+    // A PIN typed differently the second time is refused under the second field.
+    await assistant.nomOrganisme.fill('Mon Entreprise');
+    await assistant.confirmation.fill('482931');
+    await assistant.creer.click();
+    await expect(assistant.erreur).toHaveText('Les deux codes PIN ne correspondent pas : retapez le même code.');
+    await expect(assistant.confirmation).toBeFocused();
+    expect(await lireStore(page, 'comptes')).toEqual([]);
 
     await assistant.creerDepuisEtape1('proprietaire', PIN);
     await attendreSession(page, 'proprietaire', 'Mon Entreprise');
@@ -102,8 +120,10 @@ test.describe('premier démarrage', () => {
       await champ.pressSequentially(texte);
       await expect(champ).toHaveValue(texte);
     };
+    await taper(assistant.nomOrganisme, 'Ferme avicole du Pool');
     await taper(assistant.identifiant, 'Awa.Diop');
     await taper(assistant.pin, '4829');
+    await taper(assistant.confirmation, '4829');
     await assistant.pays.selectOption('CM');
     await assistant.creer.click();
     await expect(assistant.erreur).toHaveText('Le code PIN doit comporter exactement 6 chiffres.');
@@ -112,7 +132,6 @@ test.describe('premier démarrage', () => {
     await expect(assistant.etape).toHaveText('Étape 2 sur 2');
     await expect(assistant.erreur).toHaveCount(0);
     const etape2 = {
-      nomOrganisme: [assistant.nomOrganisme, 'Ferme avicole du Pool'],
       villeSignature: [assistant.villeSignature, 'Pointe-Noire'],
       signataireNom: [assistant.signataireNom, 'Awa Diop Mabiala'],
       signataireFonction: [assistant.signataireFonction, 'Gérante'],
@@ -122,6 +141,7 @@ test.describe('premier démarrage', () => {
     expect(await memoire()).toEqual({
       etape: 2,
       identifiant: 'Awa.Diop',
+      nomOrganisme: 'Ferme avicole du Pool',
       paysCode: 'CM',
       ...Object.fromEntries(Object.entries(etape2).map(([cle, [, texte]]) => [cle, texte])),
     });
@@ -132,8 +152,10 @@ test.describe('premier démarrage', () => {
     await assistant.precedent.click();
     await expect(assistant.erreur).toHaveCount(0);
     await expect(assistant.pays).toHaveValue('CM');
+    await expect(assistant.nomOrganisme).toHaveValue('Ferme avicole du Pool');
     await taper(assistant.identifiant, 'awa');
     await taper(assistant.pin, PIN);
+    await taper(assistant.confirmation, PIN);
     await assistant.configurer.click();
     for (const [champ, texte] of Object.values(etape2)) await expect(champ).toHaveValue(texte);
 
@@ -152,28 +174,31 @@ test.describe('premier démarrage', () => {
   test('un redémarrage au milieu du formulaire rend l’étape et les valeurs, jamais le PIN', async ({ page }) => {
     await ouvrir(page);
     const assistant = new PremierDemarrage(page);
+    await assistant.nomOrganisme.fill('Ferme du Pool');
     await assistant.identifiant.fill('Awa');
     await assistant.pin.fill(PIN);
+    await assistant.confirmation.fill(PIN);
     await assistant.pays.selectOption('SN');
     await assistant.configurer.click();
-    await assistant.nomOrganisme.fill('Ferme du Pool');
     await assistant.signataireFonction.fill('');
     expect(await page.evaluate(() => localStorage.getItem('kestor-assistant-draft-v1'))).not.toContain(PIN);
 
     await page.reload();
     await expect(assistant.etape).toHaveText('Étape 2 sur 2');
-    await expect(assistant.nomOrganisme).toHaveValue('Ferme du Pool');
     await expect(assistant.villeSignature).toHaveValue('Brazzaville');
     await expect(assistant.signataireFonction).toHaveValue('');
     await assistant.precedent.click();
+    await expect(assistant.nomOrganisme).toHaveValue('Ferme du Pool');
     await expect(assistant.identifiant).toHaveValue('Awa');
     await expect(assistant.pays).toHaveValue('SN');
     await expect(assistant.pin).toHaveValue('');
+    await expect(assistant.confirmation).toHaveValue('');
 
     // Creating without the PIN is refused and keeps the step; with it, the emptied function is "Le Responsable".
     await assistant.creer.click();
     await expect(assistant.erreur).toHaveText('Le code PIN doit comporter exactement 6 chiffres.');
     await assistant.pin.fill(PIN);
+    await assistant.confirmation.fill(PIN);
     await assistant.creer.click();
     await attendreSession(page, 'Awa', 'Ferme du Pool');
     const [profil] = await lireStore(page, 'parametres');
@@ -285,8 +310,11 @@ test.describe('captures', () => {
       const assistant = new PremierDemarrage(page);
       await expect(assistant.identifiant).toBeVisible();
       await page.screenshot({ path: join(artifacts, `compte-premier-demarrage-${nom}.png`), fullPage: true });
-      await assistant.configurer.click();
+      await assistant.creer.click();
+      await expect(assistant.erreur).toBeVisible();
+      await page.screenshot({ path: join(artifacts, `compte-premier-demarrage-erreur-nom-${nom}.png`), fullPage: true });
       await assistant.nomOrganisme.fill('Ferme avicole du Pool');
+      await assistant.configurer.click();
       await assistant.signataireNom.fill('Awa Diop');
       await assistant.creer.click();
       await expect(assistant.erreur).toBeVisible();

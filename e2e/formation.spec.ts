@@ -35,10 +35,11 @@ const dossier = () => join(harness.home, 'Documents', 'KESTOR Plumora');
 /** The owner, with a full name of his own and an organisation that must never reach a title. */
 async function demarrer(page: Page): Promise<EcranFormation> {
   await page.goto(harness.url);
+  await page.getByTestId('champ-nom-organisme').fill(ORGANISME);
   await page.getByTestId('champ-identifiant').fill('awa');
   await page.getByTestId('champ-pin').fill('123456');
+  await page.getByTestId('champ-pin-confirmation').fill('123456');
   await page.getByTestId('bouton-configurer-structure').click();
-  await page.getByTestId('champ-nom-organisme').fill(ORGANISME);
   await page.getByTestId('champ-signataire-nom').fill(APPRENANT);
   await page.getByTestId('bouton-creer-proprietaire').click();
   // PBKDF2 with 600 000 iterations runs before the dashboard appears.

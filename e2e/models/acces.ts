@@ -4,10 +4,12 @@ import { expect, type Page } from '@playwright/test';
 export class PageAcces {
   constructor(private readonly page: Page) {}
 
-  /** Creates the owner from step 1 of the first-start form and waits for the dashboard. */
-  async creerProprietaire(identifiant = 'proprietaire', pin = '123456'): Promise<void> {
+  /** Creates the owner from step 1 of the first-start form (name, identifier, PIN twice) and waits for the dashboard. */
+  async creerProprietaire(identifiant = 'proprietaire', pin = '123456', nomOrganisme = 'Mon Entreprise'): Promise<void> {
+    await this.page.getByTestId('champ-nom-organisme').fill(nomOrganisme);
     await this.page.getByTestId('champ-identifiant').fill(identifiant);
     await this.page.getByTestId('champ-pin').fill(pin);
+    await this.page.getByTestId('champ-pin-confirmation').fill(pin);
     await this.page.getByTestId('bouton-creer-proprietaire').click();
     // PBKDF2 with 600 000 iterations runs before the dashboard appears.
     await expect(this.page.getByTestId('accueil')).toBeVisible({ timeout: 15_000 });

@@ -6,6 +6,9 @@ export class ApercuImport {
   readonly lignes: Locator;
   readonly problemes: Locator;
   readonly doublons: Locator;
+  readonly datesIllisibles: Locator;
+  readonly encodage: Locator;
+  readonly conseil: Locator;
   readonly tableProblemes: Locator;
   readonly tableDoublons: Locator;
   readonly manquantes: Locator;
@@ -21,6 +24,9 @@ export class ApercuImport {
     this.lignes = page.getByTestId('apercu-import-lignes');
     this.problemes = page.getByTestId('apercu-import-problemes');
     this.doublons = page.getByTestId('apercu-import-doublons');
+    this.datesIllisibles = page.getByTestId('apercu-import-dates-illisibles');
+    this.encodage = page.getByTestId('apercu-import-encodage');
+    this.conseil = page.getByTestId('apercu-import-conseil');
     this.tableProblemes = page.getByTestId('apercu-import-table-problemes');
     this.tableDoublons = page.getByTestId('apercu-import-table-doublons');
     this.manquantes = page.getByTestId('apercu-import-manquantes');

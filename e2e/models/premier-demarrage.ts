@@ -6,6 +6,7 @@ export class PremierDemarrage {
   readonly etape: Locator;
   readonly identifiant: Locator;
   readonly pin: Locator;
+  readonly confirmation: Locator;
   readonly pays: Locator;
   readonly nomOrganisme: Locator;
   readonly villeSignature: Locator;
@@ -21,6 +22,7 @@ export class PremierDemarrage {
     this.etape = page.getByTestId('etape-premier-demarrage');
     this.identifiant = page.getByTestId('champ-identifiant');
     this.pin = page.getByTestId('champ-pin');
+    this.confirmation = page.getByTestId('champ-pin-confirmation');
     this.pays = page.getByTestId('champ-pays');
     this.nomOrganisme = page.getByTestId('champ-nom-organisme');
     this.villeSignature = page.getByTestId('champ-ville-signature');
@@ -32,10 +34,12 @@ export class PremierDemarrage {
     this.erreur = page.getByTestId('erreur-premier-demarrage');
   }
 
-  /** Step 1 only, as an owner who never opens step 2. */
-  async creerDepuisEtape1(identifiant: string, pin: string): Promise<void> {
+  /** Step 1 only, as an owner who never opens step 2: the organisation's name and the PIN typed twice. */
+  async creerDepuisEtape1(identifiant: string, pin: string, nomOrganisme = 'Mon Entreprise'): Promise<void> {
+    await this.nomOrganisme.fill(nomOrganisme);
     await this.identifiant.fill(identifiant);
     await this.pin.fill(pin);
+    await this.confirmation.fill(pin);
     await this.creer.click();
   }
 }

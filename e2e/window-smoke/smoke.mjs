@@ -430,7 +430,9 @@ async function main() {
 
     await check('premier démarrage jusqu’au tableau de bord dans la fenêtre', async () => {
       await session.call('POST', '/window/rect', { width: 1200, height: 800 });
+      await session.type('[data-testid="champ-nom-organisme"]', 'Mon Entreprise');
       await session.type('[data-testid="champ-pin"]', '482913');
+      await session.type('[data-testid="champ-pin-confirmation"]', '482913');
       await session.click('[data-testid="bouton-creer-proprietaire"]');
       // PBKDF2 with 600 000 iterations runs before the dashboard appears.
       const deadline = Date.now() + 20_000;
@@ -523,8 +525,12 @@ async function main() {
       expect(efface === 1, `bases effacées : ${efface}`);
       await session.execute('location.reload();');
       await waitText('[data-testid="bouton-creer-proprietaire"]', /./, 20_000);
+      await cliquer('[data-testid="champ-nom-organisme"]');
+      await session.type('[data-testid="champ-nom-organisme"]', 'Mon Entreprise');
       await cliquer('[data-testid="champ-pin"]');
       await session.type('[data-testid="champ-pin"]', '482913');
+      await cliquer('[data-testid="champ-pin-confirmation"]');
+      await session.type('[data-testid="champ-pin-confirmation"]', '482913');
       await cliquer('[data-testid="bouton-creer-proprietaire"]');
       await waitText('[data-testid="accueil"] h1', /Tableau de bord/, 30_000);
       await cliquer('[data-testid="bouton-parametres"]');

@@ -54,8 +54,18 @@ export interface DefinitionChamp {
   court: boolean;
   /** Closed list of a `select` or `statut` field; the first is the default. */
   options?: readonly string[];
-  /** Default of a new record; the clock is injectable for tests. */
-  auto?: (maintenant?: Date) => string;
+  /**
+   * Default of a new record; the clock is injectable for tests. A record code
+   * avoids the codes in `pris` (see `cleCode`).
+   */
+  auto?: (maintenant?: Date, pris?: ReadonlySet<string>) => string;
+  /**
+   * An empty value is saved as 0 instead of being refused (a cash operation
+   * is an entry or an exit: the other side is nothing, not missing).
+   */
+  zeroSiVide?: boolean;
+  /** The prefix of a record-code field (its `auto` draws prefix + digits of the clock). */
+  prefixeCode?: string;
   /** Value of a `calcule` field from the other fields. */
   calcule?: (enregistrement: ValeursModule) => number;
 }
@@ -141,10 +151,37 @@ export function codeAuto(prefixe: string, maintenant: Date = new Date()): string
   return prefixe + String(maintenant.getTime()).padStart(4, '0').slice(-4);
 }
 
-const code =
-  (prefixe: string) =>
-  (maintenant?: Date): string =>
-    codeAuto(prefixe, maintenant);
+/** Codes are compared as a person reads them: spaces around and letter case do not matter. */
+export function cleCode(code: string): string {
+  return code.trim().toLowerCase();
+}
+
+/**
+ * A record code that is not in `pris` (keys made by `cleCode`): the clock's
+ * code when it is free, else the next free number after it, wrapping round.
+ * Only when every four-digit number of the prefix is taken does the code take
+ * a fifth digit (and so on): a module can hold more records than 10 000 codes.
+ */
+export function codeLibre(prefixe: string, maintenant: Date = new Date(), pris: ReadonlySet<string> = new Set()): string {
+  const instant = Math.abs(Math.trunc(maintenant.getTime()));
+  for (let chiffres = 4; chiffres <= 15; chiffres += 1) {
+    const etendue = 10 ** chiffres;
+    const depart = instant % etendue;
+    // Past this many taken codes of this length, one more digit is the quicker way to a free one.
+    const essais = Math.min(etendue, pris.size + 1);
+    for (let i = 0; i < essais; i += 1) {
+      const code = prefixe + String((depart + i) % etendue).padStart(chiffres, '0');
+      if (!pris.has(cleCode(code))) return code;
+    }
+  }
+  return prefixe + String(instant);
+}
+
+/** The field definition parts of a record code with this prefix. */
+const code = (prefixe: string) => ({
+  prefixeCode: prefixe,
+  auto: (maintenant?: Date, pris?: ReadonlySet<string>): string => codeLibre(prefixe, maintenant, pris),
+});
 
 const dateDuJour = (maintenant?: Date): string => aujourdhui(maintenant);
 
@@ -176,7 +213,7 @@ const MODULE1: DefinitionModule = {
   table: 'ventes_avicoles',
   objetCentral: 'Vente avicole',
   champs: [
-    { cle: 'numero_bon', libelle: 'N° bon livraison', type: 'texte', obligatoire: true, court: true, auto: code('PMR-VT-') },
+    { cle: 'numero_bon', libelle: 'N° bon livraison', type: 'texte', obligatoire: true, court: true, ...code('PMR-VT-') },
     { cle: 'date_vente', libelle: 'Date vente', type: 'date', obligatoire: true, court: true, auto: dateDuJour },
     { cle: 'date_livraison', libelle: 'Date enlèvement', type: 'date', obligatoire: true, court: true, auto: dateDuJour },
     { cle: 'nom_client', libelle: 'Client / Marché', type: 'texte', obligatoire: true, court: false },
@@ -254,7 +291,7 @@ const MODULE2: DefinitionModule = {
   table: 'bandes_poulailler',
   objetCentral: 'Bande poulailler',
   champs: [
-    { cle: 'code_bande', libelle: 'Code bande / bât.', type: 'texte', obligatoire: true, court: true, auto: code('BND-PMR-') },
+    { cle: 'code_bande', libelle: 'Code bande / bât.', type: 'texte', obligatoire: true, court: true, ...code('BND-PMR-') },
     { cle: 'designation', libelle: 'Lot poulailler', type: 'texte', obligatoire: true, court: false },
     {
       cle: 'type_bande',
@@ -314,7 +351,7 @@ const MODULE3: DefinitionModule = {
   table: 'stocks_avicoles',
   objetCentral: 'Intrant poulailler',
   champs: [
-    { cle: 'code_intrant', libelle: 'Code intrant', type: 'texte', obligatoire: true, court: true, auto: code('PRV-PMR-') },
+    { cle: 'code_intrant', libelle: 'Code intrant', type: 'texte', obligatoire: true, court: true, ...code('PRV-PMR-') },
     { cle: 'designation', libelle: 'Aliment ou produit', type: 'texte', obligatoire: true, court: false },
     {
       cle: 'categorie',
@@ -373,7 +410,7 @@ const MODULE4: DefinitionModule = {
   table: 'clients_partenaires',
   objetCentral: 'Contact avicole',
   champs: [
-    { cle: 'code_contact', libelle: 'Code fiche', type: 'texte', obligatoire: true, court: true, auto: code('CLI-PMR-') },
+    { cle: 'code_contact', libelle: 'Code fiche', type: 'texte', obligatoire: true, court: true, ...code('CLI-PMR-') },
     { cle: 'nom_complet', libelle: 'Nom / Étal / Couvoir', type: 'texte', obligatoire: true, court: false },
     {
       cle: 'categorie_contact',
@@ -438,7 +475,7 @@ const MODULE5: DefinitionModule = {
   table: 'caisse_avicole',
   objetCentral: 'Opération ferme',
   champs: [
-    { cle: 'numero_piece', libelle: 'N° pièce caisse', type: 'texte', obligatoire: true, court: true, auto: code('CAI-PMR-') },
+    { cle: 'numero_piece', libelle: 'N° pièce caisse', type: 'texte', obligatoire: true, court: true, ...code('CAI-PMR-') },
     { cle: 'date_operation', libelle: 'Date opération', type: 'date', obligatoire: true, court: true, auto: dateDuJour },
     {
       cle: 'type_operation',
@@ -457,8 +494,8 @@ const MODULE5: DefinitionModule = {
     },
     { cle: 'libelle_operation', libelle: 'Motif & bon', type: 'texte', obligatoire: true, court: false },
     { cle: 'mode_paiement', libelle: 'Mode paiement', type: 'select', obligatoire: true, court: true, options: MODES_PAIEMENT },
-    { cle: 'montant_entree', libelle: 'Entrée caisse', type: 'montant', obligatoire: true, court: true },
-    { cle: 'montant_sortie', libelle: 'Sortie / Charge', type: 'montant', obligatoire: true, court: true },
+    { cle: 'montant_entree', libelle: 'Entrée caisse', type: 'montant', obligatoire: true, court: true, zeroSiVide: true },
+    { cle: 'montant_sortie', libelle: 'Sortie / Charge', type: 'montant', obligatoire: true, court: true, zeroSiVide: true },
     {
       cle: 'statut',
       libelle: 'Validation',
@@ -531,11 +568,51 @@ export function avecCalcules<T extends ValeursModule>(module: DefinitionModule, 
   return resultat as T;
 }
 
-/** Defaults of a new record: `auto` values, first option of lists, "" elsewhere, computed fields computed. */
-export function nouvelEnregistrement(module: DefinitionModule, maintenant: Date = new Date()): ValeursModule {
+/** The module's record-code field (the field whose `auto` draws a code), if any. */
+export function champCode(module: DefinitionModule): DefinitionChamp | undefined {
+  return module.champs.find((c) => c.prefixeCode !== undefined);
+}
+
+/** The `cleCode` keys of the codes the records hold in the module's code field. */
+export function codesDe(module: DefinitionModule, enregistrements: Iterable<Readonly<Record<string, unknown>>>): Set<string> {
+  const pris = new Set<string>();
+  const champ = champCode(module);
+  if (champ === undefined) return pris;
+  for (const e of enregistrements) {
+    const v = e[champ.cle];
+    if (typeof v === 'string' && v.trim() !== '') pris.add(cleCode(v));
+    else if (typeof v === 'number') pris.add(cleCode(String(v)));
+  }
+  return pris;
+}
+
+/**
+ * An example as it will be written: its own code when no record of the
+ * module holds it, else a fresh one (an example's fixed code may already be
+ * on a record imported from an earlier export of the examples). The code
+ * written is added to `pris`.
+ */
+export function exempleACodeLibre(module: DefinitionModule, exemple: ValeursModule, pris: Set<string>, maintenant: Date): ValeursModule {
+  const champ = champCode(module);
+  if (champ?.prefixeCode === undefined) return exemple;
+  const v = exemple[champ.cle];
+  const code = typeof v === 'string' && v.trim() !== '' && !pris.has(cleCode(v)) ? v : codeLibre(champ.prefixeCode, maintenant, pris);
+  pris.add(cleCode(code));
+  return code === v ? exemple : { ...exemple, [champ.cle]: code };
+}
+
+/**
+ * Defaults of a new record: `auto` values (a code not in `pris`), first
+ * option of lists, "" elsewhere, computed fields computed.
+ */
+export function nouvelEnregistrement(
+  module: DefinitionModule,
+  maintenant: Date = new Date(),
+  pris: ReadonlySet<string> = new Set(),
+): ValeursModule {
   const valeurs: ValeursModule = {};
   for (const champ of module.champs) {
-    if (champ.auto) valeurs[champ.cle] = champ.auto(maintenant);
+    if (champ.auto) valeurs[champ.cle] = champ.auto(maintenant, pris);
     else if ((champ.type === 'select' || champ.type === 'statut') && champ.options?.[0] !== undefined)
       valeurs[champ.cle] = champ.options[0];
     else if (champ.type === 'date') valeurs[champ.cle] = aujourdhui(maintenant);

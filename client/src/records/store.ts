@@ -9,6 +9,8 @@
  */
 import {
   avecCalcules,
+  codesDe,
+  exempleACodeLibre,
   MODULES,
   TABLES_MODULES,
   type EnregistrementModule,
@@ -216,12 +218,14 @@ export async function chargerExemples(ctx: Contexte, utilisateur: string): Promi
   let crees = 0;
   for (const module of MODULES) {
     const store = tableModule(ctx.db, module.table);
+    // An example never takes a code that a record of the module already holds.
+    const pris = codesDe(module, await store.toArray());
     for (const [index, exemple] of module.exemples.entries()) {
       const id = idExemple(module.id, index + 1);
       const ecrit = await ctx.db.transaction('rw', store, async () => {
         if ((await store.get(id)) !== undefined) return false;
         await store.put({
-          ...avecCalcules(module, exemple),
+          ...avecCalcules(module, exempleACodeLibre(module, exemple, pris, new Date(ctx.maintenant()))),
           id,
           op_uuid: `op-${id}`,
           version_enregistrement: 1,

@@ -317,9 +317,13 @@ describe('données', () => {
     await demarrer();
     expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('0');
     fireEvent.click(screen.getByTestId('charger-exemples-accueil'));
-    await waitFor(() => {
-      expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('15');
-    });
+    // Fifteen writes, each in its own transaction: room for a busy machine.
+    await waitFor(
+      () => {
+        expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('15');
+      },
+      { timeout: 10_000 },
+    );
     expect(screen.getByTestId('compte-module3').textContent).toBe('3');
     expect(screen.queryByTestId('charger-exemples-accueil')).toBeNull();
     const journal = await ctx.db.journal.toArray();

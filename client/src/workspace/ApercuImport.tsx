@@ -5,7 +5,8 @@
 import '../../assets/import.css';
 import { Dialogue } from './Dialogue';
 import { DialogueConfirmation } from './Dialogues';
-import { doublons, lignesAvecProblemes, type AnalyseImport, type MotifDoublon } from './importCsv';
+import type { EncodageCsv } from './csv';
+import { doublons, lignesAvecProblemes, lignesImportables, type AnalyseImport, type MotifDoublon } from './importCsv';
 
 /** Beyond this, the lists say how many more there are: the dialog stays quick with a large file. */
 const LIGNES_MONTREES = 50;
@@ -14,16 +15,19 @@ const motif = (m: MotifDoublon) => (m.type === 'module' ? 'Existe déjà dans le
 
 interface ProprietesApercu {
   nomFichier: string;
+  encodage: EncodageCsv;
   analyse: AnalyseImport;
   onAnnuler: () => void;
   onImporter: (sansDoublons: boolean) => void;
 }
 
-export function ApercuImport({ nomFichier, analyse, onAnnuler, onImporter }: ProprietesApercu) {
+export function ApercuImport({ nomFichier, encodage, analyse, onAnnuler, onImporter }: ProprietesApercu) {
   const total = analyse.lignes.length;
   const aRevoir = lignesAvecProblemes(analyse);
   const repetes = doublons(analyse);
-  const sansDoublons = total - repetes.length;
+  const lisibles = lignesImportables(analyse, false).length;
+  const sansDoublons = lignesImportables(analyse, true).length;
+  const illisibles = total - lisibles;
   const problemes = analyse.problemes.slice(0, LIGNES_MONTREES);
   const montres = repetes.slice(0, LIGNES_MONTREES);
   return (
@@ -40,7 +44,20 @@ export function ApercuImport({ nomFichier, analyse, onAnnuler, onImporter }: Pro
         <li data-testid="apercu-import-doublons" class={repetes.length > 0 ? 'kestor-imp-alerte' : undefined}>
           <strong>{repetes.length}</strong> doublon(s) probable(s)
         </li>
+        {illisibles > 0 && (
+          <li data-testid="apercu-import-dates-illisibles" class="kestor-imp-alerte">
+            <strong>{illisibles}</strong> ligne(s) aux dates illisibles : non importée(s)
+          </li>
+        )}
       </ul>
+      {encodage === 'windows-1252' && (
+        <p class="kestor-imp-note" data-testid="apercu-import-encodage">
+          Fichier lu en Windows-1252 (CSV d'un tableur) : les accents sont conservés.
+        </p>
+      )}
+      <p class="kestor-imp-note" data-testid="apercu-import-conseil">
+        {'Depuis un tableur\u00a0: «\u00a0Enregistrer sous\u00a0», type «\u00a0CSV UTF-8 (délimité par des points-virgules)\u00a0», dates au format JJ/MM/AAAA.'}
+      </p>
       {analyse.colonnesManquantes.length > 0 && (
         <p class="kestor-imp-note kestor-imp-alerte" data-testid="apercu-import-manquantes">
           Colonnes obligatoires absentes du fichier : {analyse.colonnesManquantes.join(', ')}. Ces champs resteront vides.
@@ -80,8 +97,9 @@ export function ApercuImport({ nomFichier, analyse, onAnnuler, onImporter }: Pro
             <p class="kestor-imp-note">… et {analyse.problemes.length - problemes.length} autre(s) problème(s).</p>
           )}
           <p class="kestor-imp-note">
-            Ces lignes seront importées telles quelles (un nombre illisible devient 0). Corrigez-les ensuite dans leur fiche,
-            ou annulez et corrigez le fichier.
+            {illisibles > 0 ? 'Les lignes aux dates illisibles ne seront pas importées ; les autres ' : 'Ces lignes '}
+            seront importées telles quelles (un nombre illisible devient 0). Corrigez-les ensuite dans leur fiche, ou annulez et
+            corrigez le fichier.
           </p>
         </section>
       )}
@@ -134,11 +152,12 @@ export function ApercuImport({ nomFichier, analyse, onAnnuler, onImporter }: Pro
           type="button"
           class={repetes.length > 0 ? 'kestor-ws-bouton' : 'kestor-ws-bouton kestor-ws-primaire'}
           data-testid="btn-importer-tout"
+          disabled={lisibles === 0}
           onClick={() => {
             onImporter(false);
           }}
         >
-          Tout importer ({total})
+          {illisibles > 0 ? `Importer les lignes lisibles (${lisibles})` : `Tout importer (${total})`}
         </button>
       </div>
     </Dialogue>

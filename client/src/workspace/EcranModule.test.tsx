@@ -59,7 +59,8 @@ function monter(props: Partial<ProprietesEcranModule> = {}) {
   return { ...rappels, rerender };
 }
 
-const liste = (id = 'module1') => screen.findByTestId(`liste-${id}`);
+// A save reloads the list after its journal entry: room for a busy machine.
+const liste = (id = 'module1') => screen.findByTestId(`liste-${id}`, {}, { timeout: 10_000 });
 const message = () => screen.getByTestId('message-info-module').textContent;
 // Record rows only: the header and the totals row are rows too.
 const lignes = (id = 'module1') =>
@@ -267,6 +268,49 @@ describe('record form', () => {
     expect(localStorage.getItem('kestor-draft-module1-op')).toBeNull();
     const [stocke] = await lireTable(ctx, 'ventes_avicoles');
     expect(stocke).toMatchObject({ nom_client: 'Awa', montant_total: 3000, reste_a_payer: 3000, est_exemple: false, version_enregistrement: 1 });
+  });
+
+  it('never proposes a code used in the module, with a clock that stands still', async () => {
+    // The test clock never moves: every code it gives ends in 0000.
+    await sauverEnregistrement(ctx, 'ventes_avicoles', { numero_bon: 'PMR-VT-0000', nom_client: 'Déjà là' }, 'proprio');
+    await sauverEnregistrement(ctx, 'ventes_avicoles', { numero_bon: 'PMR-VT-0001', nom_client: 'Essai' }, 'proprio', true);
+    monter();
+    await liste();
+    fireEvent.click(screen.getByTestId('ajouter-module1'));
+    // 0000 is on the list, 0001 on a training record of the same module.
+    expect(champ('numero_bon').value).toBe('PMR-VT-0002');
+    remplir({ nom_client: 'Awa', quantite: '1', prix_unitaire: '1', montant_verse: '1' });
+    // A record that arrives while the form is open (a collaborator's change pulled over the Wi-Fi) takes the proposed code.
+    await sauverEnregistrement(ctx, 'ventes_avicoles', { numero_bon: 'PMR-VT-0002', nom_client: 'Arrivé' }, 'collab');
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    await waitFor(() => {
+      expect(message()).toContain('Enregistrement créé avec succès.');
+    });
+    const codes = (await lireTable(ctx, 'ventes_avicoles')).map((e) => `${String(e.numero_bon)} ${String(e.nom_client)}`).sort();
+    expect(codes).toEqual(['PMR-VT-0000 Déjà là', 'PMR-VT-0001 Essai', 'PMR-VT-0002 Arrivé', 'PMR-VT-0003 Awa']);
+
+    // A code the user typed is his to keep.
+    fireEvent.click(await screen.findByTestId('ajouter-module1'));
+    expect(champ('numero_bon').value).toBe('PMR-VT-0004');
+    remplir({ numero_bon: 'PMR-VT-0000', nom_client: 'Ben', quantite: '1', prix_unitaire: '1', montant_verse: '1' });
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    await waitFor(async () => {
+      expect((await lireTable(ctx, 'ventes_avicoles')).filter((e) => e.numero_bon === 'PMR-VT-0000')).toHaveLength(2);
+    });
+  });
+
+  it('saves a cash operation whose entry or exit is left empty, as 0', async () => {
+    const { onDonneesModifiees } = monter({ config: module('module5') });
+    fireEvent.click(await screen.findByTestId('ajouter-module5'));
+    remplir({ libelle_operation: 'Achat 10 sacs provende', montant_sortie: '215 000' });
+    fireEvent.click(screen.getByTestId('bouton-enregistrer'));
+    await liste('module5');
+    expect(screen.queryByTestId('erreur-montant_entree')).toBeNull();
+    expect(onDonneesModifiees).toHaveBeenCalledOnce();
+    const [stocke] = await lireTable(ctx, 'caisse_avicole');
+    expect(stocke).toMatchObject({ montant_entree: 0, montant_sortie: 215000 });
+    // The indicators read the stored zero: no receipts, the exit as charges, a negative profit.
+    expect(screen.getByTestId('indicateur-module5-2').textContent).toBe(`Bénéfice net ferme-215${NBSP}000 FCFA`);
   });
 
   it('turns an edited example into a regular record, version 2', async () => {

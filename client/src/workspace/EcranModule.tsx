@@ -31,7 +31,16 @@ import { champsColonnes, valeursIndicateurs } from './colonnes';
 import { ApercuImport, BarreDernierImport, DialogueAnnulerImport } from './ApercuImport';
 import { ecrireCsv, nomFichierCsv, TYPE_MIME_CSV } from './csv';
 import { DialogueProtectionSaisie, DialogueSuppression } from './Dialogues';
-import { chargerEnregistrements, enregistrementsEnMemoire, supprimer, type CibleEcriture, type EnvoyerMutation, type TablesExternes } from './donnees';
+import {
+  chargerEnregistrements,
+  codesEnMemoire,
+  codesModule,
+  enregistrementsEnMemoire,
+  supprimer,
+  type CibleEcriture,
+  type EnvoyerMutation,
+  type TablesExternes,
+} from './donnees';
 import { BarreContexte, EnteteModule, OutilsModule, type VueModule } from './EnteteModule';
 import { FeuilleActions } from './FeuilleActions';
 import { Formulaire } from './Formulaire';
@@ -205,6 +214,8 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
     modeFormation: props.modeFormation,
     peutEcrire: permissions.peutEcrire,
     maintenant,
+    codesPris: () => codesEnMemoire(config, ctx, enregistrements, props.tablesExternes),
+    codesAJour: () => codesModule(config, ctx, props.tablesExternes),
     onMessage: setMessage,
     onEnregistre: async (enregistrement) => {
       setOuvert(enregistrement);
@@ -386,6 +397,7 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
     enregistrements,
     chargement,
     maintenant,
+    codesModule: () => codesModule(config, ctx, props.tablesExternes),
     onMessage: setMessage,
     onEcrit: async () => {
       await recharger();
@@ -664,6 +676,7 @@ function EcranModuleOuvert(props: ProprietesEcranModule) {
       {imp.apercu !== null && (
         <ApercuImport
           nomFichier={imp.apercu.nomFichier}
+          encodage={imp.apercu.encodage}
           analyse={imp.apercu.analyse}
           onAnnuler={imp.fermerApercu}
           onImporter={(sansDoublons) => void imp.importer(sansDoublons)}

@@ -3,6 +3,7 @@ import { avecCalcules, moduleParId, type DefinitionModule } from '../records/cat
 import {
   celluleCsv,
   colonnesImport,
+  decoderCsv,
   ecrireCsv,
   enregistrementImporte,
   ErreurCsv,
@@ -70,6 +71,25 @@ describe('reading', () => {
     ['a header line that is blank is skipped for detection', '\n\nx,y\n1,2', [['x', 'y'], ['1', '2']]],
   ])('%s', (_nom, texte, attendu) => {
     expect(lireCsv(texte)).toEqual(attendu);
+  });
+
+  it('reads a file that is not valid UTF-8 as Windows-1252, as French spreadsheets save it', () => {
+    // "Paiement;Quantité" / "Espèces;3" / "Œufs – 12 €" in Windows-1252: è, é, Œ, the dash and € are single bytes.
+    const octets = Uint8Array.from([
+      ...Array.from('Paiement;Quantit', (c) => c.charCodeAt(0)), 0xe9, 0x0d, 0x0a,
+      ...Array.from('Esp', (c) => c.charCodeAt(0)), 0xe8, ...Array.from('ces;3', (c) => c.charCodeAt(0)), 0x0d, 0x0a,
+      0x8c, ...Array.from('ufs ', (c) => c.charCodeAt(0)), 0x96, ...Array.from(' 12 ', (c) => c.charCodeAt(0)), 0x80,
+    ]);
+    const { texte, encodage } = decoderCsv(octets);
+    expect(encodage).toBe('windows-1252');
+    expect(lireCsv(texte)).toEqual([['Paiement', 'Quantité'], ['Espèces', '3'], ['Œufs – 12 €']]);
+    expect(colonnesImport(m1, ['Paiement', 'Quantité vendue'])).toEqual(['mode_paiement', 'quantite']);
+  });
+
+  it('reads UTF-8, with or without its BOM, as UTF-8', () => {
+    const utf8 = new TextEncoder().encode('\ufeffPaiement\r\nEspèces – Œufs');
+    expect(decoderCsv(utf8)).toEqual({ texte: 'Paiement\r\nEspèces – Œufs', encodage: 'utf-8' });
+    expect(decoderCsv(utf8.subarray(3)).texte).toBe('Paiement\r\nEspèces – Œufs');
   });
 
   it('refuses a quote left open instead of merging the rest of the file', () => {

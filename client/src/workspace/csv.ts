@@ -4,7 +4,8 @@
  * written by the application, by a spreadsheet or by hand.
  */
 import { avecCalcules, type DefinitionModule, type ValeursModule } from '../records/catalogue';
-import { aujourdhui, isoVersAffichage } from '../records/dates';
+import { aujourdhui } from '../records/dates';
+import { lireDateTableur, type OrdreColonne } from './datesTableur';
 
 const BOM = '\ufeff';
 export const TYPE_MIME_CSV = 'text/csv;charset=utf-8';
@@ -42,6 +43,30 @@ export function nomFichierCsv(module: DefinitionModule, maintenant: Date = new D
 
 // ---------------------------------------------------------------------------
 // Reading
+
+export type EncodageCsv = 'utf-8' | 'windows-1252';
+
+/**
+ * The file's bytes as text. French spreadsheets save "CSV (séparateur :
+ * point-virgule)" in Windows-1252, where "è" is one byte that is not valid
+ * UTF-8: a file that is not valid UTF-8 is read as Windows-1252, so that
+ * accents and the headers come through rather than replacement marks.
+ */
+export function decoderCsv(octets: Uint8Array): { texte: string; encodage: EncodageCsv } {
+  try {
+    return { texte: new TextDecoder('utf-8', { fatal: true }).decode(octets), encodage: 'utf-8' };
+  } catch {
+    const texte = new TextDecoder('windows-1252').decode(octets);
+    return { texte: texte.replace(/[\u0080-\u009f]/g, (c) => WINDOWS_1252_80_9F[c.charCodeAt(0) - 0x80] ?? c), encodage: 'windows-1252' };
+  }
+}
+
+// Bytes 0x80-0x9F of Windows-1252 ("€", "Œ", "–", "’"…). Some decoders (Node's among them) read the label
+// as ISO-8859-1 and give control characters there; browsers already map them, and then nothing is left to do.
+const WINDOWS_1252_80_9F = [
+  '€', '\u0081', '‚', 'ƒ', '„', '…', '†', '‡', 'ˆ', '‰', 'Š', '‹', 'Œ', '\u008d', 'Ž', '\u008f',
+  '\u0090', '‘', '’', '“', '”', '•', '–', '—', '˜', '™', 'š', '›', 'œ', '\u009d', 'ž', 'Ÿ',
+];
 
 /**
  * Splits the text into rows of trimmed cells. The separator is ";" when the
@@ -141,15 +166,19 @@ export function nombreCsv(cellule: string): number {
 const TYPES_NOMBRE = new Set(['entier', 'montant', 'decimal']);
 
 /**
- * The record of one data row: mapped cells (ISO dates turned into
- * "JJ/MM/AAAA"), then computed fields and the automatic values (a new code,
- * today) of the fields left empty.
+ * The record of one data row: mapped cells (dates as spreadsheets write them
+ * read into "JJ/MM/AAAA"; a date that cannot be read stays as written, for
+ * the preview to refuse), then computed fields and the automatic values of
+ * the fields left empty: today, and a code that is not in `pris`. `ordres`
+ * holds, per date field, the order its column shows.
  */
 export function enregistrementImporte(
   module: DefinitionModule,
   colonnes: readonly (string | null)[],
   cellules: readonly string[],
   maintenant: Date = new Date(),
+  pris: ReadonlySet<string> = new Set(),
+  ordres: ReadonlyMap<string, OrdreColonne> = new Map(),
 ): ValeursModule {
   const valeurs: ValeursModule = { est_exemple: false };
   colonnes.forEach((cle, i) => {
@@ -157,14 +186,16 @@ export function enregistrementImporte(
     if (cle === null || cellule === undefined) return;
     const champ = module.champs.find((c) => c.cle === cle);
     if (champ === undefined) return;
-    // Spreadsheets often write dates as YYYY-MM-DD: stored in the application's own form.
     if (TYPES_NOMBRE.has(champ.type)) valeurs[cle] = nombreCsv(cellule);
-    else valeurs[cle] = champ.type === 'date' ? isoVersAffichage(cellule) : cellule;
+    else if (champ.type === 'date' && cellule !== '') {
+      const lue = lireDateTableur(cellule, ordres.get(cle));
+      valeurs[cle] = lue.ok ? lue.date : cellule;
+    } else valeurs[cle] = cellule;
   });
   for (const champ of module.champs) {
     if (champ.type === 'calcule') continue;
     const v = valeurs[champ.cle];
-    if ((v === undefined || v === null || v === '') && champ.auto) valeurs[champ.cle] = champ.auto(maintenant);
+    if ((v === undefined || v === null || v === '') && champ.auto) valeurs[champ.cle] = champ.auto(maintenant, pris);
   }
   return avecCalcules(module, valeurs);
 }

@@ -3,7 +3,7 @@
  * owner's device; on a collaborator's device the owner's snapshot tables and
  * the external mutation (training records stay local there too).
  */
-import type { EnregistrementModule, ValeursModule } from '../records/catalogue';
+import { codesDe, type DefinitionModule, type EnregistrementModule, type ValeursModule } from '../records/catalogue';
 import { texteInstant, type Contexte } from '../records/contexte';
 import { noterOrigine, origineDe, rederiver } from '../records/derivation';
 import { tableEnMemoire } from '../records/lecture';
@@ -173,3 +173,25 @@ export function enregistrementsEnMemoire(
 }
 
 const AUCUN: readonly EnregistrementModule[] = [];
+
+// ---------------------------------------------------------------------------
+// Codes already used in a module, so that a new record never repeats one
+
+/**
+ * The codes of the module's records that are in memory now (the local table
+ * of both modes when its copy is current, the snapshot's table, the records
+ * on screen): a new record's code is drawn against them without waiting.
+ */
+export function codesEnMemoire(
+  module: DefinitionModule,
+  ctx: Contexte,
+  affiches: readonly EnregistrementModule[],
+  tablesExternes?: TablesExternes,
+): Set<string> {
+  return codesDe(module, [...(tableEnMemoire(ctx, module.table) ?? []), ...(tablesExternes?.[module.table] ?? []), ...affiches]);
+}
+
+/** The same codes read afresh: every record of the local table, both modes, and the snapshot's table. */
+export async function codesModule(module: DefinitionModule, ctx: Contexte, tablesExternes?: TablesExternes): Promise<Set<string>> {
+  return codesDe(module, [...(await lireTable(ctx, module.table)), ...(tablesExternes?.[module.table] ?? [])]);
+}

@@ -1,5 +1,5 @@
 /** Record form logic: drafts, starting values and validation. */
-import { avecCalcules, nouvelEnregistrement, type DefinitionModule, type ValeursModule } from '../records/catalogue';
+import { avecCalcules, champCode, cleCode, nouvelEnregistrement, type DefinitionModule, type ValeursModule } from '../records/catalogue';
 import { verifierDateStricte } from '../records/dates';
 
 /** "kestor-draft-module1-op", or "-form" in training mode. */
@@ -41,15 +41,24 @@ function vide(valeur: unknown): boolean {
 
 /**
  * Values of a new record: the draft's field values, with every missing or
- * empty one set to its default (new code, today, first option). Keys that
- * are not fields of the module are left out of the draft's reading.
+ * empty one set to its default (new code, today, first option). A draft's
+ * code that a record of the module took meanwhile (`pris`) gives way to a
+ * new one. Keys that are not fields of the module are left out of the
+ * draft's reading.
  */
-export function valeursNouvelles(module: DefinitionModule, brouillon: ValeursModule, maintenant: Date = new Date()): ValeursModule {
-  const defauts = nouvelEnregistrement(module, maintenant);
+export function valeursNouvelles(
+  module: DefinitionModule,
+  brouillon: ValeursModule,
+  maintenant: Date = new Date(),
+  pris: ReadonlySet<string> = new Set(),
+): ValeursModule {
+  const defauts = nouvelEnregistrement(module, maintenant, pris);
+  const code = champCode(module)?.cle;
   const valeurs: ValeursModule = {};
   for (const champ of module.champs) {
     const v = brouillon[champ.cle];
-    valeurs[champ.cle] = vide(v) || typeof v === 'boolean' ? defauts[champ.cle] : v;
+    const prisAilleurs = champ.cle === code && typeof v === 'string' && pris.has(cleCode(v));
+    valeurs[champ.cle] = vide(v) || typeof v === 'boolean' || prisAilleurs ? defauts[champ.cle] : v;
   }
   return avecCalcules(module, valeurs);
 }
@@ -67,12 +76,22 @@ export function valeursEdition(module: DefinitionModule, enregistrement: Readonl
 
 export type ErreursChamps = Record<string, string>;
 
+/** The values with every empty field that counts as 0 when left empty (`zeroSiVide`) set to 0. */
+export function videsAZero(module: DefinitionModule, valeurs: ValeursModule): ValeursModule {
+  const resultat: ValeursModule = { ...valeurs };
+  for (const champ of module.champs) {
+    const v = resultat[champ.cle];
+    if (champ.zeroSiVide === true && (vide(v) || (typeof v === 'string' && v.trim() === ''))) resultat[champ.cle] = 0;
+  }
+  return resultat;
+}
+
 /**
  * Errors by field key, at most one per field: required first, then the
  * strict date check, then negative numbers.
  */
 export function valider(module: DefinitionModule, valeurs: ValeursModule): ErreursChamps {
-  const complet = avecCalcules(module, valeurs);
+  const complet = avecCalcules(module, videsAZero(module, valeurs));
   const erreurs: ErreursChamps = {};
   for (const champ of module.champs) {
     const v = complet[champ.cle];

@@ -10,12 +10,14 @@ import {
   ecrireLignes,
   importIntact,
   lignesAvecProblemes,
+  lignesImportables,
   MESSAGE_NEGATIF,
   MESSAGE_OBLIGATOIRE_VIDE,
   messageAnnulationRefusee,
   messageHorsChoix,
   messageNombreIllisible,
 } from './importCsv';
+import { messageDateAmbigue, messageDateIllisible } from './datesTableur';
 
 function module(id: string): DefinitionModule {
   const m = moduleParId(id);
@@ -35,7 +37,8 @@ describe('preview analysis', () => {
     ['quantity "abc"', 'A-1;20/11/2026;Awa;abc;4200;Espèces', [{ ligne: 2, colonne: 'Quantité vendue', message: messageNombreIllisible('abc') }]],
     ['a negative quantity', 'A-1;20/11/2026;Awa;-5;4200;Espèces', [{ ligne: 2, colonne: 'Quantité vendue', message: MESSAGE_NEGATIF }]],
     ['an impossible date', 'A-1;31/02/2026;Awa;60;4200;Espèces', [{ ligne: 2, colonne: 'Date vente', message: "La date 31/02/2026 n'existe pas dans le calendrier." }]],
-    ['a short year', 'A-1;20/11/26;Awa;60;4200;Espèces', [{ ligne: 2, colonne: 'Date vente', message: 'Format attendu : JJ/MM/AAAA (ex. 20/11/2026).' }]],
+    ['a spreadsheet\'s short year', 'A-1;20/11/26;Awa;60;4200;Espèces', []],
+    ['a date that is no date', 'A-1;le 20;Awa;60;4200;Espèces', [{ ligne: 2, colonne: 'Date vente', message: messageDateIllisible('le 20') }]],
     ['an option outside the list', 'A-1;20/11/2026;Awa;60;4200;Chèque', [{ ligne: 2, colonne: 'Paiement', message: messageHorsChoix('Chèque') }]],
     ['an empty code and date (automatic values fill them)', ';;Awa;60;4200;Espèces', []],
     ['grouped and decimal numbers', 'A-1;20/11/2026;Awa;1 250;12,5;Espèces', []],
@@ -48,13 +51,46 @@ describe('preview analysis', () => {
     const texte = [ENTETE, 'A-1;20/11/2026;Awa;60;4200;Espèces', 'A-2;2026-11-21;Awa;60;4200;Espèces', 'A-3;2026-02-31;;x;4200;Espèces'].join('\n');
     const analyse = analyserImport(m1, texte, [], MAINTENANT);
     if (analyse === null) throw new Error('analyse attendue');
-    expect(analyse.lignes.map((l) => l.enregistrement.date_vente)).toEqual(['20/11/2026', '21/11/2026', '31/02/2026']);
+    expect(analyse.lignes.map((l) => l.enregistrement.date_vente)).toEqual(['20/11/2026', '21/11/2026', '2026-02-31']);
     expect(analyse.problemes.map((p) => [p.ligne, p.colonne])).toEqual([
       [4, 'Date vente'],
       [4, 'Client / Marché'],
       [4, 'Quantité vendue'],
     ]);
     expect(lignesAvecProblemes(analyse)).toBe(1);
+    // The line whose date cannot be read is shown, never written.
+    expect(analyse.lignes.map((l) => l.dateIllisible)).toEqual([false, false, true]);
+    expect(lignesImportables(analyse, false).map((l) => l.ligne)).toEqual([2, 3]);
+  });
+
+  it('reads each date column in the order its other dates show, and refuses what stays ambiguous', () => {
+    const entete = 'N° bon livraison;Date vente;Date enlèvement;Client / Marché';
+    const texte = [
+      entete,
+      // Sale dates written month first (a US spreadsheet), pick-up dates day first.
+      'A-1;12/14/26;14/12/26;Awa',
+      'A-2;05/06/26;05/06/26;Awa',
+      'A-3;46370;2026-12-14 00:00:00;Awa',
+      'A-4;07/07/2026;;Awa',
+    ].join('\n');
+    const analyse = analyserImport(m1, texte, [], MAINTENANT);
+    if (analyse === null) throw new Error('analyse attendue');
+    expect(analyse.lignes.map((l) => [l.enregistrement.date_vente, l.enregistrement.date_livraison, l.dateIllisible])).toEqual([
+      ['14/12/2026', '14/12/2026', false],
+      ['05/06/26', '05/06/2026', true],
+      ['14/12/2026', '14/12/2026', false],
+      ['07/07/2026', '28/11/2026', false],
+    ]);
+    expect(analyse.problemes).toEqual([{ ligne: 3, colonne: 'Date vente', message: messageDateAmbigue('05/06/26') }]);
+    expect(lignesImportables(analyse, true).map((l) => l.ligne)).toEqual([2, 4, 5]);
+  });
+
+  it('never gives two lines, or a line and a record, the same code, even with a clock that stands still', () => {
+    const horloge = new Date(1795843205909);
+    const texte = [ENTETE, ';20/11/2026;Awa;1;1;Espèces', 'PMR-VT-5911;20/11/2026;Awa;1;1;Espèces', ';20/11/2026;Awa;1;1;Espèces', ';20/11/2026;Awa;1;1;Espèces'].join('\n');
+    // 5909 is on screen, 5910 on a record of the other mode (training): both taken.
+    const analyse = analyserImport(m1, texte, [{ numero_bon: 'PMR-VT-5909' }], horloge, new Set(['pmr-vt-5910']));
+    expect(analyse?.lignes.map((l) => l.enregistrement.numero_bon)).toEqual(['PMR-VT-5912', 'PMR-VT-5911', 'PMR-VT-5913', 'PMR-VT-5914']);
   });
 
   it('finds codes already in the module and repeated in the file, whatever their case', () => {

@@ -4,12 +4,20 @@
  * module), then the writing of the lines the user kept. The records an
  * import created can be taken back as long as nobody changed them.
  */
-import type { DefinitionChamp, DefinitionModule, EnregistrementModule, ValeursModule } from '../records/catalogue';
+import {
+  champCode,
+  cleCode,
+  codesDe,
+  type DefinitionChamp,
+  type DefinitionModule,
+  type EnregistrementModule,
+  type ValeursModule,
+} from '../records/catalogue';
 import type { Contexte } from '../records/contexte';
-import { verifierDateStricte } from '../records/dates';
 import { tableModule } from '../records/db';
 import { supprimerEnregistrements } from '../records/store';
 import { colonnesImport, enregistrementImporte, lireCsvNumerote } from './csv';
+import { lireDateTableur, ordreColonne, type OrdreColonne } from './datesTableur';
 import { ecrireEnregistrement, type CibleEcriture } from './donnees';
 
 /** Why a line is a likely duplicate: its code is in the module, or an earlier line of the file has it. */
@@ -23,6 +31,8 @@ export interface LigneImport {
   /** The record code given by the file, "" when the cell is absent or empty. */
   code: string;
   doublon: MotifDoublon | null;
+  /** A date of the line cannot be read for sure: the line is shown, never written. */
+  dateIllisible: boolean;
 }
 
 export interface ProblemeImport {
@@ -48,25 +58,17 @@ export const MESSAGE_NEGATIF = 'Nombre négatif : le formulaire ne l’accepte p
 export const messageNombreIllisible = (cellule: string) => `« ${cellule} » n’est pas un nombre : 0 sera enregistré.`;
 export const messageHorsChoix = (cellule: string) => `« ${cellule} » ne fait pas partie des choix de la liste.`;
 
-/** The field that holds the record's code: the first text field with an automatic value. */
-export function champCode(module: DefinitionModule): DefinitionChamp | undefined {
-  return module.champs.find((c) => c.type === 'texte' && c.auto !== undefined);
-}
-
-/** Codes are compared as a person reads them: spaces around and letter case do not matter. */
-const cleCode = (code: string) => code.trim().toLowerCase();
-
-/** What is wrong with one cell, or null; the cell is read as the import will store it. */
-function problemeCellule(champ: DefinitionChamp, cellule: string, stocke: unknown): string | null {
-  if (cellule === '') return champ.obligatoire && champ.auto === undefined ? MESSAGE_OBLIGATOIRE_VIDE : null;
+/** What is wrong with one cell, or null. Dates are read as the import reads them. */
+function problemeCellule(champ: DefinitionChamp, cellule: string, ordre: OrdreColonne | undefined): string | null {
+  if (cellule === '') return champ.obligatoire && champ.auto === undefined && champ.zeroSiVide !== true ? MESSAGE_OBLIGATOIRE_VIDE : null;
   if (TYPES_NOMBRE.has(champ.type)) {
     const n = Number(cellule.replace(/\s/g, '').replace(',', '.'));
     if (!Number.isFinite(n)) return messageNombreIllisible(cellule);
     return n < 0 ? MESSAGE_NEGATIF : null;
   }
   if (champ.type === 'date') {
-    const r = verifierDateStricte(String(stocke));
-    return r.valide ? null : r.message;
+    const r = lireDateTableur(cellule, ordre);
+    return r.ok ? null : r.message;
   }
   if ((champ.type === 'select' || champ.type === 'statut') && champ.options !== undefined && !champ.options.includes(cellule)) {
     return messageHorsChoix(cellule);
@@ -77,14 +79,18 @@ function problemeCellule(champ: DefinitionChamp, cellule: string, stocke: unknow
 /**
  * Reads the file's text and tells what an import would write, without
  * writing anything. `existants` are the module's records as the screen
- * shows them. Returns null for a file without data lines. Throws the
- * parser's error for an unreadable file.
+ * shows them (a code among them makes a likely duplicate); `pris` holds
+ * every code of the module (keys of `cleCode`), which the codes given to
+ * lines without one avoid, as they avoid the file's own codes and each
+ * other. Returns null for a file without data lines. Throws the parser's
+ * error for an unreadable file.
  */
 export function analyserImport(
   module: DefinitionModule,
   texte: string,
   existants: readonly Readonly<Record<string, unknown>>[],
   maintenant: Date,
+  pris: ReadonlySet<string> = new Set(),
 ): AnalyseImport | null {
   const [entete, ...rangees] = lireCsvNumerote(texte);
   if (entete === undefined || rangees.length === 0) return null;
@@ -94,48 +100,70 @@ export function analyserImport(
   const colonnesIgnorees = entete.cellules.filter((c, i) => colonnes[i] === null && c !== '');
   const couvertes = new Set(colonnes);
   const colonnesManquantes = module.champs
-    .filter((c) => c.obligatoire && c.auto === undefined && c.type !== 'calcule' && !couvertes.has(c.cle))
+    .filter((c) => c.obligatoire && c.auto === undefined && c.zeroSiVide !== true && c.type !== 'calcule' && !couvertes.has(c.cle))
     .map((c) => c.libelle);
 
-  const code = champCode(module);
-  const codesModule = new Set<string>();
-  if (code !== undefined) {
-    for (const e of existants) {
-      const v = e[code.cle];
-      if (typeof v === 'string' && v.trim() !== '') codesModule.add(cleCode(v));
-    }
-  }
-  const premiereLigneDuCode = new Map<string, number>();
   // A field named by several columns takes the last one, as the record does.
   const derniereColonne = new Map<string, number>();
   colonnes.forEach((cle, i) => {
     if (cle !== null) derniereColonne.set(cle, i);
   });
+  const cellulesDe = (cle: string) => {
+    const i = derniereColonne.get(cle);
+    return i === undefined ? [] : rangees.map((r) => r.cellules[i] ?? '');
+  };
 
+  const code = champCode(module);
+  const codesModule = codesDe(module, existants);
+  const colonneCode = code === undefined ? undefined : derniereColonne.get(code.cle);
+  // Codes drawn for lines without one avoid the module's codes, the file's and each other.
+  const codesTires = new Set([...pris, ...codesModule]);
+  if (code !== undefined) for (const c of cellulesDe(code.cle)) if (c.trim() !== '') codesTires.add(cleCode(c));
+  // Each date column is read in the order its other cells show.
+  const ordres = new Map<string, OrdreColonne>();
+  for (const champ of module.champs) if (champ.type === 'date') ordres.set(champ.cle, ordreColonne(cellulesDe(champ.cle)));
+
+  const premiereLigneDuCode = new Map<string, number>();
   const problemes: ProblemeImport[] = [];
-  const lignes = rangees.map(({ ligne, cellules }, index): LigneImport => {
-    // One millisecond apart: the automatic codes come from the clock and must differ from line to line.
-    const enregistrement = enregistrementImporte(module, colonnes, cellules, new Date(maintenant.getTime() + index));
+  const lignes = rangees.map(({ ligne, cellules }): LigneImport => {
+    const enregistrement = enregistrementImporte(module, colonnes, cellules, maintenant, codesTires, ordres);
+    if (code !== undefined) {
+      const v = enregistrement[code.cle];
+      if (typeof v === 'string') codesTires.add(cleCode(v));
+    }
+    let dateIllisible = false;
     for (const [cle, i] of derniereColonne) {
       const champ = champs.get(cle);
       if (champ === undefined || champ.type === 'calcule') continue;
-      const message = problemeCellule(champ, cellules[i] ?? '', enregistrement[cle]);
-      if (message !== null) problemes.push({ ligne, colonne: entete.cellules[i] ?? champ.libelle, message });
+      const message = problemeCellule(champ, cellules[i] ?? '', ordres.get(cle));
+      if (message === null) continue;
+      problemes.push({ ligne, colonne: entete.cellules[i] ?? champ.libelle, message });
+      if (champ.type === 'date') dateIllisible = true;
     }
 
-    const donne = code === undefined ? undefined : derniereColonne.get(code.cle);
-    const valeurCode = donne === undefined ? '' : (cellules[donne] ?? '');
+    const valeurCode = colonneCode === undefined ? '' : (cellules[colonneCode] ?? '');
     let doublon: MotifDoublon | null = null;
-    if (valeurCode !== '') {
+    // A line that will not be written repeats nothing and is repeated by nothing.
+    if (valeurCode !== '' && !dateIllisible) {
       const cle = cleCode(valeurCode);
       const premiere = premiereLigneDuCode.get(cle);
       if (codesModule.has(cle)) doublon = { type: 'module' };
       else if (premiere !== undefined) doublon = { type: 'fichier', ligne: premiere };
       else premiereLigneDuCode.set(cle, ligne);
     }
-    return { ligne, enregistrement, code: valeurCode, doublon };
+    return { ligne, enregistrement, code: valeurCode, doublon, dateIllisible };
   });
   return { lignes, problemes, colonnesIgnorees, colonnesManquantes };
+}
+
+/** The lines an import may write: every line whose dates were read, without the likely duplicates if asked. */
+export function lignesImportables(analyse: AnalyseImport, sansDoublons: boolean): LigneImport[] {
+  return analyse.lignes.filter((l) => !l.dateIllisible && (!sansDoublons || l.doublon === null));
+}
+
+/** Lines left out because a date could not be read. */
+export function lignesDatesIllisibles(analyse: AnalyseImport): number {
+  return analyse.lignes.filter((l) => l.dateIllisible).length;
 }
 
 /** Number of distinct lines that have at least one problem. */

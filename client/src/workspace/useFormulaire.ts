@@ -4,7 +4,16 @@
  * the unsaved-changes question.
  */
 import { useRef, useState } from 'preact/hooks';
-import { avecCalcules, type DefinitionModule, type EnregistrementModule, type ValeurChamp, type ValeursModule } from '../records/catalogue';
+import {
+  avecCalcules,
+  champCode,
+  cleCode,
+  codeLibre,
+  type DefinitionModule,
+  type EnregistrementModule,
+  type ValeurChamp,
+  type ValeursModule,
+} from '../records/catalogue';
 import { ecrireEnregistrement, type CibleEcriture, type ResultatEcriture } from './donnees';
 import {
   cleBrouillon,
@@ -14,6 +23,7 @@ import {
   valeursEdition,
   valeursNouvelles,
   valider,
+  videsAZero,
   type ErreursChamps,
 } from './formulaire';
 
@@ -23,6 +33,10 @@ interface Options {
   modeFormation: boolean;
   peutEcrire: boolean;
   maintenant: () => Date;
+  /** Codes of the module's records in memory now: a new record's code avoids them. */
+  codesPris: () => ReadonlySet<string>;
+  /** The same codes read afresh, checked again when a new record is saved. */
+  codesAJour: () => Promise<ReadonlySet<string>>;
   onMessage: (message: string) => void;
   /** After a successful save: reload, tell the frame, back to the list. */
   onEnregistre: (enregistrement: EnregistrementModule) => Promise<void>;
@@ -40,10 +54,15 @@ export function useFormulaire(o: Options) {
   const [enCours, setEnCours] = useState(false);
   // A double click on "Enregistrer" must not create the record twice.
   const sauvegarde = useRef(false);
+  // The code a new record was opened with: the user did not choose it while it is unchanged.
+  const codePropose = useRef<unknown>(undefined);
   const cle = cleBrouillon(o.config.id, o.modeFormation);
+  const champDuCode = champCode(o.config);
 
   const ouvrirNouveau = () => {
-    setValeurs(valeursNouvelles(o.config, lireBrouillon(cle), o.maintenant()));
+    const nouvelles = valeursNouvelles(o.config, lireBrouillon(cle), o.maintenant(), o.codesPris());
+    codePropose.current = champDuCode === undefined ? undefined : nouvelles[champDuCode.cle];
+    setValeurs(nouvelles);
     setEditionId(null);
     setBaseVersion(undefined);
     setErreurs({});
@@ -79,6 +98,24 @@ export function useFormulaire(o: Options) {
     o.onQuitter();
   };
 
+  /**
+   * The list may not have been read when the form opened, or a record may
+   * have come in since: a proposed code that is now taken is drawn again.
+   * A code the user typed is his to keep.
+   */
+  const codeEncoreLibre = async (donnees: ValeursModule) => {
+    if (champDuCode?.prefixeCode === undefined) return;
+    const code = donnees[champDuCode.cle];
+    if (typeof code !== 'string' || code !== codePropose.current) return;
+    let pris: ReadonlySet<string>;
+    try {
+      pris = await o.codesAJour();
+    } catch {
+      return; // Unreadable now: the code checked at opening stands.
+    }
+    if (pris.has(cleCode(code))) donnees[champDuCode.cle] = codeLibre(champDuCode.prefixeCode, o.maintenant(), pris);
+  };
+
   const enregistrer = async (): Promise<boolean> => {
     if (sauvegarde.current) return false;
     if (!o.peutEcrire) {
@@ -92,7 +129,7 @@ export function useFormulaire(o: Options) {
       return false;
     }
     // The record is the values with their computed fields; an edit keeps its id, a new record gets one.
-    const champs = avecCalcules(o.config, valeurs);
+    const champs = avecCalcules(o.config, videsAZero(o.config, valeurs));
     Reflect.deleteProperty(champs, 'id');
     const donnees = editionId === null ? { ...champs, est_exemple: false } : { ...champs, est_exemple: false, id: editionId };
 
@@ -102,6 +139,7 @@ export function useFormulaire(o: Options) {
     sauvegarde.current = true;
     setEnCours(true);
     try {
+      if (editionId === null) await codeEncoreLibre(donnees);
       let r: ResultatEcriture;
       try {
         r = await ecrireEnregistrement(o.cible, donnees, editionId === null ? undefined : baseVersion);

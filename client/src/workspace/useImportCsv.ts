@@ -6,12 +6,14 @@ import { useMemo, useState } from 'preact/hooks';
 import { texteErreur } from '../host/bridge';
 import type { DefinitionModule, EnregistrementModule } from '../records/catalogue';
 import type { Permissions } from '../records/roles';
+import { decoderCsv, type EncodageCsv } from './csv';
 import type { CibleEcriture } from './donnees';
 import {
   analyserImport,
   annulerImport,
   ecrireLignes,
   importIntact,
+  lignesImportables,
   lireDernierImport,
   retenirDernierImport,
   type AnalyseImport,
@@ -25,6 +27,7 @@ const MESSAGE_ANNULATION_REFUSEE = "Votre rôle ne permet pas la suppression d'e
 
 export interface ApercuEnCours {
   nomFichier: string;
+  encodage: EncodageCsv;
   analyse: AnalyseImport;
 }
 
@@ -36,6 +39,8 @@ interface Options {
   enregistrements: readonly EnregistrementModule[];
   chargement: boolean;
   maintenant: () => Date;
+  /** Every code of the module (keys of `cleCode`), read afresh: codes given to lines avoid them. */
+  codesModule: () => Promise<ReadonlySet<string>>;
   onMessage: (message: string) => void;
   /** Reloads the list, then tells the frame that data changed. */
   onEcrit: () => Promise<void>;
@@ -75,11 +80,12 @@ export function useImportCsv(o: Options) {
     if (actif || apercu !== null) return;
     setActif(true);
     try {
-      const analyse = analyserImport(config, await fichier.text(), o.enregistrements, o.maintenant());
+      const { texte, encodage } = decoderCsv(new Uint8Array(await fichier.arrayBuffer()));
+      const analyse = analyserImport(config, texte, o.enregistrements, o.maintenant(), await o.codesModule());
       if (analyse === null) o.onMessage(MESSAGE_SANS_DONNEES);
       else {
         o.onMessage('');
-        setApercu({ nomFichier: fichier.name, analyse });
+        setApercu({ nomFichier: fichier.name, encodage, analyse });
       }
     } catch {
       o.onMessage(MESSAGE_IMPORT_ILLISIBLE);
@@ -96,8 +102,8 @@ export function useImportCsv(o: Options) {
       o.onMessage(MESSAGE_IMPORT_REFUSE);
       return;
     }
-    const toutes = apercu.analyse.lignes;
-    const lignes = sansDoublons ? toutes.filter((l) => l.doublon === null) : toutes;
+    const lisibles = lignesImportables(apercu.analyse, false);
+    const lignes = sansDoublons ? lignesImportables(apercu.analyse, true) : lisibles;
     setActif(true);
     o.onMessage('Import CSV en cours…');
     const r = await ecrireLignes(cible, lignes);
@@ -105,8 +111,11 @@ export function useImportCsv(o: Options) {
     // Written before a failure or not, what was created can be taken back.
     if (local) retenir(r.crees);
     if (r.importes > 0) await o.onEcrit();
-    const ecartes = toutes.length - lignes.length;
-    const suite = ecartes > 0 ? ` ${ecartes} doublon(s) écarté(s).` : '';
+    const ecartes = lisibles.length - lignes.length;
+    const illisibles = apercu.analyse.lignes.length - lisibles.length;
+    const suite =
+      (ecartes > 0 ? ` ${ecartes} doublon(s) écarté(s).` : '') +
+      (illisibles > 0 ? ` ${illisibles} ligne(s) aux dates illisibles non importée(s).` : '');
     if (r.erreur === null) o.onMessage(`${r.importes} ligne(s) importée(s) depuis le fichier CSV.${suite}`);
     // The lines saved before the failure stay: say so, rather than let the error hide them.
     else o.onMessage(r.importes > 0 ? `${MESSAGE_IMPORT_ILLISIBLE} ${r.importes} ligne(s) importée(s) avant l'erreur.` : MESSAGE_IMPORT_ILLISIBLE);

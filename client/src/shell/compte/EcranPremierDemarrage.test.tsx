@@ -4,7 +4,7 @@ import type { ProfilOrganisation } from '../../records/profil';
 import { baseDeTest } from '../../records/testBase';
 import type { Compte } from './comptes';
 import { EcranPremierDemarrage } from './EcranPremierDemarrage';
-import { CLE_BROUILLON } from './proprietaire';
+import { CLE_BROUILLON, MESSAGE_CONFIRMATION_VIDE, MESSAGE_NOM_OBLIGATOIRE, MESSAGE_PIN_DIFFERENTS } from './proprietaire';
 import { CLE_MARQUEUR_SESSION } from './session';
 
 // Each hash is a real PBKDF2 with 600 000 iterations: well under a second
@@ -51,10 +51,11 @@ describe('first-start screen', { timeout: 20_000 }, () => {
   it('remembers step and texts at every change but never the PIN, and restores them on a new start', async () => {
     await monter();
     taper('champ-identifiant', 'Awa');
+    taper('champ-nom-organisme', 'Ferme du Pool');
     taper('champ-pin', '482913');
+    taper('champ-pin-confirmation', '482913');
     fireEvent.change(screen.getByTestId('champ-pays'), { target: { value: 'SN' } });
     fireEvent.click(screen.getByTestId('bouton-configurer-structure'));
-    taper('champ-nom-organisme', 'Ferme du Pool');
     taper('champ-signataire-fonction', '');
     expect(memoire()).toEqual({
       etape: 2,
@@ -69,12 +70,12 @@ describe('first-start screen', { timeout: 20_000 }, () => {
 
     cleanup();
     await monter();
-    expect(champ('champ-nom-organisme').value).toBe('Ferme du Pool');
     expect(champ('champ-signataire-fonction').value).toBe('');
     fireEvent.click(screen.getByTestId('bouton-etape-precedente'));
     expect(champ('champ-identifiant').value).toBe('Awa');
+    expect(champ('champ-nom-organisme').value).toBe('Ferme du Pool');
     expect(screen.getByTestId<HTMLSelectElement>('champ-pays').value).toBe('SN');
-    expect(champ('champ-pin').value).toBe('');
+    expect([champ('champ-pin').value, champ('champ-pin-confirmation').value]).toEqual(['', '']);
   });
 
   it('keeps digits only in the PIN, at most six', async () => {
@@ -85,26 +86,46 @@ describe('first-start screen', { timeout: 20_000 }, () => {
     expect(champ('champ-pin').value).toBe('123456');
   });
 
+  // Under the form: the errors of the identifier and the PIN; under their own field: the name and the second PIN.
   it.each([
-    ['empty identifier first, even with a bad PIN', 1, '  ', '12', "L'identifiant Propriétaire est obligatoire."],
-    ['a short PIN', 1, 'proprietaire', '12345', 'Le code PIN doit comporter exactement 6 chiffres.'],
-    ['a short PIN, submitted from step 2', 2, 'proprietaire', '', 'Le code PIN doit comporter exactement 6 chiffres.'],
-  ])('refuses %s and stays on its step', async (_nom, etape, identifiant, pin, message) => {
+    ['an empty name first, even with a bad PIN', 1, ' ', 'proprietaire', '12', '', MESSAGE_NOM_OBLIGATOIRE, 'champ-nom-organisme', 1],
+    ['an empty name, submitted from step 2: back on step 1', 2, '', 'proprietaire', '482913', '482913', MESSAGE_NOM_OBLIGATOIRE, 'champ-nom-organisme', 1],
+    ['an empty identifier before the PIN', 1, 'Ferme', '  ', '12', '', "L'identifiant Propriétaire est obligatoire.", null, 1],
+    ['a short PIN', 1, 'Ferme', 'proprietaire', '12345', '12345', 'Le code PIN doit comporter exactement 6 chiffres.', null, 1],
+    ['a short PIN, submitted from step 2', 2, 'Ferme', 'proprietaire', '', '', 'Le code PIN doit comporter exactement 6 chiffres.', null, 2],
+    ['a PIN not typed again', 1, 'Ferme', 'proprietaire', '482913', '', MESSAGE_CONFIRMATION_VIDE, 'champ-pin-confirmation', 1],
+    ['two different PINs', 1, 'Ferme', 'proprietaire', '482913', '482931', MESSAGE_PIN_DIFFERENTS, 'champ-pin-confirmation', 1],
+    ['two different PINs, submitted from step 2', 2, 'Ferme', 'proprietaire', '482913', '48291', MESSAGE_PIN_DIFFERENTS, 'champ-pin-confirmation', 1],
+  ])('refuses %s', async (_nom, etape, nom, identifiant, pin, confirmation, message, sousLeChamp, etapeMontree) => {
     const { ctx, onTermine } = await monter();
+    taper('champ-nom-organisme', nom);
     taper('champ-identifiant', identifiant);
     taper('champ-pin', pin);
+    taper('champ-pin-confirmation', confirmation);
     if (etape === 2) fireEvent.click(screen.getByTestId('bouton-configurer-structure'));
     fireEvent.click(screen.getByTestId('bouton-creer-proprietaire'));
-    expect(screen.getByTestId('erreur-premier-demarrage').textContent).toBe(message);
-    expect(screen.getByTestId('etape-premier-demarrage').textContent).toBe(`Étape ${etape} sur 2`);
+    const erreur = await screen.findByTestId('erreur-premier-demarrage');
+    expect(erreur.textContent).toBe(message);
+    expect(screen.getByTestId('etape-premier-demarrage').textContent).toBe(`Étape ${etapeMontree} sur 2`);
+    if (sousLeChamp !== null) {
+      // Right under its field, which is marked and takes the focus.
+      const champFautif = champ(sousLeChamp);
+      expect(champFautif.parentElement?.contains(erreur)).toBe(true);
+      expect(champFautif.getAttribute('aria-invalid')).toBe('true');
+      await waitFor(() => {
+        expect(document.activeElement).toBe(champFautif);
+      });
+    }
     expect(onTermine).not.toHaveBeenCalled();
     expect(await ctx.db.comptes.count()).toBe(0);
   });
 
-  it('creates the owner from step 1, clears its memory and reports account and profile', async () => {
+  it('creates the owner, clears its memory and reports account and profile', async () => {
     const { ctx, onTermine } = await monter();
+    taper('champ-nom-organisme', ' Ferme avicole du Pool ');
     taper('champ-identifiant', ' Awa ');
     taper('champ-pin', '482913');
+    taper('champ-pin-confirmation', '482913');
     fireEvent.click(screen.getByTestId('bouton-creer-proprietaire'));
     expect(screen.getByTestId<HTMLButtonElement>('bouton-creer-proprietaire').disabled).toBe(true);
     await waitFor(() => {
@@ -112,7 +133,7 @@ describe('first-start screen', { timeout: 20_000 }, () => {
     }, HACHAGE);
     const [compte, profil] = onTermine.mock.calls[0] ?? [];
     expect(compte).toMatchObject({ identifiant: 'Awa', nom_complet: 'Awa', role: 'proprietaire' });
-    expect(profil).toMatchObject({ nomOrganisme: 'Mon Entreprise', villeSignature: 'Brazzaville', signataireFonction: 'Le Directeur' });
+    expect(profil).toMatchObject({ nomOrganisme: 'Ferme avicole du Pool', villeSignature: 'Brazzaville', signataireFonction: 'Le Directeur' });
     expect(await ctx.db.comptes.toArray()).toEqual([compte]);
     expect(localStorage.getItem(CLE_BROUILLON)).toBeNull();
     expect(sessionStorage.getItem(CLE_MARQUEUR_SESSION)).toBe(compte?.id);
@@ -121,8 +142,10 @@ describe('first-start screen', { timeout: 20_000 }, () => {
   it('says why when the database refuses the writes, keeps the form and creates nothing', async () => {
     const { ctx, onTermine } = await monter();
     vi.spyOn(ctx.db.parametres, 'put').mockRejectedValue(new Error('Quota dépassé'));
+    taper('champ-nom-organisme', 'Ferme');
     taper('champ-identifiant', 'Awa');
     taper('champ-pin', '482913');
+    taper('champ-pin-confirmation', '482913');
     fireEvent.click(screen.getByTestId('bouton-creer-proprietaire'));
     expect((await screen.findByTestId('erreur-premier-demarrage', {}, HACHAGE)).textContent).toBe(
       'Création du compte impossible : Quota dépassé',

@@ -13,10 +13,15 @@ import {
   ecrireBrouillon,
   effacerBrouillon,
   lireBrouillon,
-  validerPremierDemarrage,
+  verifierPremierDemarrage,
   type BrouillonAssistant,
+  type ChampPremierDemarrage,
   type ChampTexteAssistant,
 } from './proprietaire';
+
+/** Checks about these fields are shown under the field itself; the others under the form. */
+const SOUS_LE_CHAMP: Partial<Record<ChampPremierDemarrage, string>> = { nomOrganisme: 'pd-nom', confirmation: 'pd-pin-confirmation' };
+const ID_ERREUR = 'pd-erreur';
 
 export interface ProprietesPremierDemarrage {
   /** The frame's database context; without it the screen opens the database itself. */
@@ -31,7 +36,10 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
   const [valeurs, setValeurs] = useState<BrouillonAssistant>(lireBrouillon);
   // Kept apart from `valeurs` so that it can never reach the form memory.
   const [pin, setPin] = useState('');
+  const [confirmation, setConfirmation] = useState('');
   const [erreur, setErreur] = useState<string | null>(null);
+  // The field the shown error is about, when it is shown under that field.
+  const [champErreur, setChampErreur] = useState<ChampPremierDemarrage | null>(null);
   const [enCours, setEnCours] = useState(false);
   const premierChamp = useRef<HTMLInputElement>(null);
   const etapeAffichee = useRef(valeurs.etape);
@@ -41,10 +49,29 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
     if (etapeAffichee.current !== valeurs.etape) premierChamp.current?.focus();
     etapeAffichee.current = valeurs.etape;
   }, [valeurs.etape]);
+  useEffect(() => {
+    // A refusal about one field takes the user to that field.
+    const id = champErreur === null ? undefined : SOUS_LE_CHAMP[champErreur];
+    if (id !== undefined) document.getElementById(id)?.focus();
+  }, [champErreur, erreur]);
+
+  const montrerErreur = (message: string | null, champ: ChampPremierDemarrage | null = null) => {
+    setErreur(message);
+    setChampErreur(champ !== null && SOUS_LE_CHAMP[champ] !== undefined ? champ : null);
+  };
+  /** Attributes of a field that the shown error is about. */
+  const enErreur = (champ: ChampPremierDemarrage) =>
+    champErreur === champ ? { 'aria-invalid': true as const, 'aria-describedby': ID_ERREUR } : {};
+  const erreurSous = (champ: ChampPremierDemarrage) =>
+    erreur !== null && champErreur === champ ? (
+      <p id={ID_ERREUR} class="kestor-compte-erreur kestor-compte-erreur-champ" role="alert" data-testid="erreur-premier-demarrage">
+        {erreur}
+      </p>
+    ) : null;
 
   const changer = (suivantes: BrouillonAssistant) => {
     // An error belongs to the step where it was made: it must not follow the user to the other one.
-    if (suivantes.etape !== valeurs.etape) setErreur(null);
+    if (suivantes.etape !== valeurs.etape) montrerErreur(null);
     setValeurs(suivantes);
     ecrireBrouillon(suivantes);
   };
@@ -55,16 +82,18 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
   const soumettre = async (e: Event) => {
     e.preventDefault();
     if (enCours) return;
-    const message = validerPremierDemarrage(valeurs.identifiant, pin);
-    if (message !== null) {
-      setErreur(message);
+    const refus = verifierPremierDemarrage(valeurs.nomOrganisme, valeurs.identifiant, pin, confirmation);
+    if (refus !== null) {
+      // The name and the second PIN are on step 1: shown there, under the field, whatever the step.
+      if (SOUS_LE_CHAMP[refus.champ] !== undefined && valeurs.etape !== 1) changer({ ...valeurs, etape: 1 });
+      montrerErreur(refus.message, refus.champ);
       return;
     }
     if (base.ctx === null) {
-      setErreur(base.erreur ?? 'Base de données locale en cours d’ouverture, réessayez.');
+      montrerErreur(base.erreur ?? 'Base de données locale en cours d’ouverture, réessayez.');
       return;
     }
-    setErreur(null);
+    montrerErreur(null);
     setEnCours(true);
     const profil = construireProfil(valeurs);
     let compte: Compte;
@@ -72,10 +101,11 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
       compte = await creerProprietaire(base.ctx, valeurs.identifiant, pin, profil);
     } catch (err) {
       setEnCours(false);
-      setErreur(`Création du compte impossible : ${messageErreur(err)}`);
+      montrerErreur(`Création du compte impossible : ${messageErreur(err)}`);
       return;
     }
     setPin('');
+    setConfirmation('');
     effacerBrouillon();
     onTermine(compte, profil);
   };
@@ -100,12 +130,25 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
               (the PIN's maxlength would otherwise stay on the city). */}
           {valeurs.etape === 1 ? (
             <div key="etape-1" class="kestor-form-grid">
+              <ChampGrille key="pd-nom" id="pd-nom" libelle="Nom de votre structure *">
+                <input
+                  ref={premierChamp}
+                  id="pd-nom"
+                  data-testid="champ-nom-organisme"
+                  type="text"
+                  autocomplete="organization"
+                  placeholder="Ex. Ferme avicole du Pool"
+                  value={valeurs.nomOrganisme}
+                  onInput={changerChamp('nomOrganisme')}
+                  {...enErreur('nomOrganisme')}
+                />
+                {erreurSous('nomOrganisme')}
+              </ChampGrille>
               <ChampTexteGrille
                 key="pd-identifiant"
                 id="pd-identifiant"
                 testId="champ-identifiant"
                 libelle="Identifiant du Propriétaire *"
-                champ={premierChamp}
                 autocomplete="username"
                 autocapitalize="none"
                 spellcheck={false}
@@ -127,6 +170,23 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                   }}
                 />
               </ChampGrille>
+              <ChampGrille key="pd-pin-confirmation" id="pd-pin-confirmation" libelle="Confirmer le code PIN *">
+                <input
+                  id="pd-pin-confirmation"
+                  data-testid="champ-pin-confirmation"
+                  type="password"
+                  inputMode="numeric"
+                  pattern="[0-9]*"
+                  autocomplete="new-password"
+                  maxLength={LONGUEUR_PIN}
+                  value={confirmation}
+                  onInput={(e) => {
+                    setConfirmation(saisirPin(e.currentTarget));
+                  }}
+                  {...enErreur('confirmation')}
+                />
+                {erreurSous('confirmation')}
+              </ChampGrille>
               <ChampGrille key="pd-pays" id="pd-pays" libelle="Pays et devise (CFA / RDC hors ligne) *">
                 <select id="pd-pays" data-testid="champ-pays" value={valeurs.paysCode} onChange={changerChamp('paysCode')}>
                   {PAYS.map((p) => (
@@ -138,35 +198,13 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
           ) : (
             <div key="etape-2" class="kestor-form-grid">
               <ChampTexteGrille
-                key="pd-nom"
-                id="pd-nom"
-                testId="champ-nom-organisme"
-                libelle="Nom de votre structure"
-                ratio={65}
-                ligne={1}
-                champ={premierChamp}
-                autocomplete="organization"
-                placeholder="Mon Entreprise"
-                valeur={valeurs.nomOrganisme}
-                onInput={changerChamp('nomOrganisme')}
-              />
-              <ChampTexteGrille
-                key="pd-ville"
-                id="pd-ville"
-                testId="champ-ville-signature"
-                libelle="Ville de signature"
-                ratio={35}
-                ligne={1}
-                valeur={valeurs.villeSignature}
-                onInput={changerChamp('villeSignature')}
-              />
-              <ChampTexteGrille
                 key="pd-signataire"
                 id="pd-signataire"
                 testId="champ-signataire-nom"
                 libelle="Nom complet du signataire"
                 ratio={60}
-                ligne={2}
+                ligne={1}
+                champ={premierChamp}
                 autocomplete="name"
                 valeur={valeurs.signataireNom}
                 onInput={changerChamp('signataireNom')}
@@ -177,14 +215,24 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                 testId="champ-signataire-fonction"
                 libelle="Fonction du signataire"
                 ratio={40}
-                ligne={2}
+                ligne={1}
                 valeur={valeurs.signataireFonction}
                 onInput={changerChamp('signataireFonction')}
               />
+              <ChampTexteGrille
+                key="pd-ville"
+                id="pd-ville"
+                testId="champ-ville-signature"
+                libelle="Ville de signature"
+                ratio={100}
+                ligne={2}
+                valeur={valeurs.villeSignature}
+                onInput={changerChamp('villeSignature')}
+              />
             </div>
           )}
-          {erreur !== null && (
-            <p class="kestor-compte-erreur" role="alert" data-testid="erreur-premier-demarrage">
+          {erreur !== null && champErreur === null && (
+            <p id={ID_ERREUR} class="kestor-compte-erreur" role="alert" data-testid="erreur-premier-demarrage">
               {erreur}
             </p>
           )}

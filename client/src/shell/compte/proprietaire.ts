@@ -105,6 +105,36 @@ export function validerPremierDemarrage(identifiant: string, pin: string): strin
   return null;
 }
 
+export type ChampPremierDemarrage = 'nomOrganisme' | 'identifiant' | 'pin' | 'confirmation';
+
+export interface ErreurPremierDemarrage {
+  champ: ChampPremierDemarrage;
+  message: string;
+}
+
+export const MESSAGE_NOM_OBLIGATOIRE = 'Le nom de votre structure est obligatoire : il figure en tête de vos documents.';
+export const MESSAGE_CONFIRMATION_VIDE = 'Confirmez le code PIN en le tapant une seconde fois.';
+export const MESSAGE_PIN_DIFFERENTS = 'Les deux codes PIN ne correspondent pas : retapez le même code.';
+
+/**
+ * The first failing check of the whole form, with the field it is about:
+ * the organisation's name first (it heads every document, so the account is
+ * not created without it), then identifier and PIN, then the PIN typed a
+ * second time (a PIN mistyped once would lock the owner out of his data).
+ */
+export function verifierPremierDemarrage(
+  nomOrganisme: string,
+  identifiant: string,
+  pin: string,
+  confirmation: string,
+): ErreurPremierDemarrage | null {
+  if (nomOrganisme.trim() === '') return { champ: 'nomOrganisme', message: MESSAGE_NOM_OBLIGATOIRE };
+  const message = validerPremierDemarrage(identifiant, pin);
+  if (message !== null) return { champ: identifiant.trim() === '' ? 'identifiant' : 'pin', message };
+  if (confirmation !== pin) return { champ: 'confirmation', message: confirmation === '' ? MESSAGE_CONFIRMATION_VIDE : MESSAGE_PIN_DIFFERENTS };
+  return null;
+}
+
 /**
  * The profile made from the form. An emptied function becomes "Le Responsable"
  * (the profile's default), not the field's initial "Le Directeur".

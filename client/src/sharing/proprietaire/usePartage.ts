@@ -76,7 +76,7 @@ function statutChange(courant: StatutServeur, tire: ResultatTirage): boolean {
 
 /** Shown on the team screen while the server refuses the snapshots. */
 export function messagePousseeRefusee(cause: string): string {
-  return `Vos collaborateurs ne reçoivent plus vos derniers changements : le serveur Wi-Fi local a refusé les données de cet appareil (${cause}).`;
+  return `Vos collaborateurs ne reçoivent plus vos derniers changements : le serveur Wi-Fi local a refusé les données de cet appareil (${cause.replace(/\.$/, '')}).`;
 }
 
 function libelleAppareil(s: SessionWifi): string {

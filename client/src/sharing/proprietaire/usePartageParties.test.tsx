@@ -205,12 +205,12 @@ describe('a snapshot the server does not take', () => {
     render(<Sonde />);
     await basculer();
     donnees.generation = 1;
-    refusPoussee = REFUS;
+    refusPoussee = 'Snapshot JSON invalide : imbrication de plus de 64 niveaux.';
     await act(async () => {
-      await expect(partage.pousser()).rejects.toThrow(REFUS);
+      await expect(partage.pousser()).rejects.toThrow('imbrication');
     });
     expect(partage.erreurPoussee).toBe(
-      `Vos collaborateurs ne reçoivent plus vos derniers changements : le serveur Wi-Fi local a refusé les données de cet appareil (${REFUS}).`,
+      'Vos collaborateurs ne reçoivent plus vos derniers changements : le serveur Wi-Fi local a refusé les données de cet appareil (Snapshot JSON invalide : imbrication de plus de 64 niveaux).',
     );
     expect(partage.statut.actif).toBe(true);
 

@@ -81,9 +81,15 @@ TEST(ClientAssets, TableHoldsThePageAndItsFiles) {
         "<title>KESTOR Plumora — Application hors ligne KESTOR</title>",
         "Pilotez hors ligne votre poulailler semi-industriel (poulets de chair et poules pondeuses) : ventes marchés "
         "et alvéoles d'œufs, suivi bandes et ponte, stocks aliments/vaccins, partenaires et caisse.",
-        "ws://127.0.0.1:*", "ws://localhost:*"}) {
+        "connect-src 'self';", "script-src 'self'\""}) {
     SCOPED_TRACE(needle);
     EXPECT_NE(page.find(needle), std::string::npos);
+  }
+  // The page's own policy opens nothing the header closes: no eval, no
+  // connection to other local ports.
+  for (const char* loose : {"unsafe-eval", "localhost", "127.0.0.1", "ws:"}) {
+    SCOPED_TRACE(loose);
+    EXPECT_EQ(page.find(loose), std::string::npos);
   }
   // The page refers to its script and style sheet relatively, and both exist.
   const std::regex ref(R"((src|href)="\./(assets/[^"]+))");

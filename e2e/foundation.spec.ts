@@ -50,7 +50,9 @@ test.describe('avec le pont du harnais', () => {
   test('la page se charge sans erreur sous sa politique de sécurité', async ({ page }) => {
     const response = await page.request.get(harness.url);
     const policy = response.headers()['content-security-policy'];
-    expect(policy).toMatch(/script-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob: 'sha256-[A-Za-z0-9+/]+=*'$/);
+    // Scripts only from the client's files and the hashed bridge script.
+    expect(policy).toMatch(/; script-src 'self' 'sha256-[A-Za-z0-9+/]+=*'$/);
+    expect(policy).not.toMatch(/unsafe-eval|localhost|127\.0\.0\.1/);
 
     const problems = await openClient(page, harness.url);
     expect(await page.evaluate(() => typeof window.kestor?.invoke)).toBe('function');

@@ -252,13 +252,18 @@ std::string_view reason_phrase(int status) {
 
 std::string serialize_response(const Response& response, bool with_body) {
   std::string out;
-  out.reserve(160 + response.content_type.size() + (with_body ? response.body.size() : 0));
+  out.reserve(160 + response.content_type.size() + response.content_security_policy.size() +
+              (with_body ? response.body.size() : 0));
   out += "HTTP/1.1 ";
   out += std::to_string(response.status);
   out += ' ';
   out += reason_phrase(response.status);
   out += "\r\nContent-Type: ";
   out += response.content_type;
+  if (!response.content_security_policy.empty()) {
+    out += "\r\nContent-Security-Policy: ";
+    out += response.content_security_policy;
+  }
   out += "\r\nContent-Length: ";
   out += std::to_string(response.body.size());
   out += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";

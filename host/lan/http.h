@@ -88,11 +88,13 @@ struct Response {
   int status = 200;
   std::string content_type;
   std::string body;
+  // Sent as Content-Security-Policy when not empty (the collaborators' page).
+  std::string content_security_policy;
 };
 
 std::string_view reason_phrase(int status);
 
-// Status line and the four headers, each ended by CR LF, an empty line, then
+// Status line and the four headers (five with a policy), each ended by CR LF, an empty line, then
 // the body when with_body. Content-Length always gives the body's length, so
 // that a HEAD answer carries the headers of the GET answer.
 std::string serialize_response(const Response& response, bool with_body);

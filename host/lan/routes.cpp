@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "config.h"
 #include "lan/json_fields.h"
 #include "lan/mutations.h"
 #include "lan/sessions.h"
@@ -149,7 +150,9 @@ Response method_not_allowed() {
   return text_answer(405, "Method Not Allowed");
 }
 
-Response static_answer(const StaticFiles& files, std::string_view path) {
+namespace {
+
+Response static_content(const StaticFiles& files, std::string_view path) {
   constexpr std::string_view kJoinRoute = "/rejoindre-equipe";
   if (path == "/" || path == kJoinRoute ||
       (path.starts_with(kJoinRoute) && path.substr(kJoinRoute.size()).starts_with("/"))) {
@@ -165,6 +168,16 @@ Response static_answer(const StaticFiles& files, std::string_view path) {
   std::optional<std::string> bytes = client_file(files, relative);
   if (!bytes) return text_answer(404, "Not Found");
   return {200, std::string(content_type_for(path)), std::move(*bytes)};
+}
+
+} // namespace
+
+Response static_answer(const StaticFiles& files, std::string_view path) {
+  Response answer = static_content(files, path);
+  // A header, as a meta element cannot forbid framing: no page on the
+  // network may frame the collaborators' page and drive it.
+  if (answer.content_type.starts_with("text/html")) answer.content_security_policy = config::kLanPagePolicy;
+  return answer;
 }
 
 const std::string& SnapshotCache::shared_part(const SharingState& state) {

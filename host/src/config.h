@@ -24,12 +24,27 @@ inline constexpr std::string_view kStartUrl = "kestor://app/index.html";
 
 // Content security policy of every HTML document served into the window. The
 // hashes of the injected bridge scripts are added to script-src at start.
-inline constexpr std::string_view kCspDefaultSrc = "'self' 'unsafe-inline' 'unsafe-eval' data: blob:";
+// Scripts come only from the client's own files (the PDF engine and its fonts
+// included, loaded by import()): no eval, no inline, data: or blob: script.
+// Inline styles stay: the print page carries its own style attributes.
+// Images and fonts also come as data: and blob: URLs (logos, signatures, QR
+// codes); frames hold the application's own documents (srcdoc, blob). The
+// bridge is a message handler, not a network call, so the page connects only
+// to its own origin.
+inline constexpr std::string_view kCspDefaultSrc = "'self'";
+inline constexpr std::string_view kCspScriptSrc = "'self'";
+inline constexpr std::string_view kCspStyleSrc = "'self' 'unsafe-inline'";
 inline constexpr std::string_view kCspImgSrc = "'self' data: blob:";
 inline constexpr std::string_view kCspFontSrc = "'self' data:";
-inline constexpr std::string_view kCspConnectSrc =
-    "'self' ipc: http://ipc.localhost https://ipc.localhost http://asset.localhost https://asset.localhost "
-    "http://127.0.0.1:* http://localhost:*";
+inline constexpr std::string_view kCspConnectSrc = "'self'";
+inline constexpr std::string_view kCspFrameSrc = "'self' blob:";
+
+// The page the LAN server serves to collaborators' browsers: the window's
+// policy without bridge hashes (a phone has no bridge), and never inside
+// another site's frame.
+inline constexpr std::string_view kLanPagePolicy =
+    "default-src 'self'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
+    "style-src 'self' 'unsafe-inline'; frame-src 'self' blob:; script-src 'self'; frame-ancestors 'none'";
 
 // Files produced by the application.
 inline constexpr std::string_view kDefaultFolderName = "KESTOR";

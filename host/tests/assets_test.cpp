@@ -81,9 +81,15 @@ TEST(ClientAssets, TableHoldsThePageAndItsFiles) {
         "<title>KESTOR Plumora — Application hors ligne KESTOR</title>",
         "Pilotez hors ligne votre poulailler semi-industriel (poulets de chair et poules pondeuses) : ventes marchés "
         "et alvéoles d'œufs, suivi bandes et ponte, stocks aliments/vaccins, partenaires et caisse.",
-        "ws://127.0.0.1:*", "ws://localhost:*"}) {
+        "connect-src 'self';", "script-src 'self'\""}) {
     SCOPED_TRACE(needle);
     EXPECT_NE(page.find(needle), std::string::npos);
+  }
+  // The page's own policy opens nothing the header closes: no eval, no
+  // connection to other local ports.
+  for (const char* loose : {"unsafe-eval", "localhost", "127.0.0.1", "ws:"}) {
+    SCOPED_TRACE(loose);
+    EXPECT_EQ(page.find(loose), std::string::npos);
   }
   // The page refers to its script and style sheet relatively, and both exist.
   const std::regex ref(R"((src|href)="\./(assets/[^"]+))");
@@ -186,11 +192,11 @@ TEST(ContentSecurityPolicy, HtmlAnswersCarryThePolicyWithBridgeHashes) {
   EXPECT_EQ(answer.content_type, "text/html; charset=utf-8");
   const std::string& csp = answer.content_security_policy;
   ASSERT_EQ(context().injected_scripts.size(), 1u);
+  // Scripts only from the client's files and the hashed bridge: no eval, no
+  // inline, data: or blob: script; connections only to the page's origin.
   EXPECT_EQ(csp,
-            "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
-            "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost https://ipc.localhost "
-            "http://asset.localhost https://asset.localhost http://127.0.0.1:* http://localhost:*; "
-            "script-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob: " +
+            "default-src 'self'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
+            "style-src 'self' 'unsafe-inline'; frame-src 'self' blob:; script-src 'self' " +
                 kestor::script_hash_source(context().injected_scripts[0]));
   EXPECT_NE(context().injected_scripts[0].find("kestorBridge"), std::string::npos);
 }

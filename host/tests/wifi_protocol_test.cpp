@@ -137,6 +137,40 @@ TEST_F(WifiProtocolTest, PageMarkerGoesBeforeEveryHeadEnd) {
   EXPECT_EQ(send(get("/rejoindre-equipe")).bytes, http_answer("404 Not Found", "text/plain", "index.html introuvable"));
 }
 
+TEST_F(WifiProtocolTest, OnlyHtmlAnswersCarryTheCollaboratorsPagePolicy) {
+  start();
+  const std::string header = "\r\nContent-Security-Policy: ";
+  struct Row {
+    const char* name;
+    std::string request;
+    bool with_policy;
+  };
+  const std::vector<Row> rows = {
+      {"root", get("/"), true},
+      {"join link", get("/rejoindre-equipe?invite=123456"), true},
+      {"HEAD on a client route", "HEAD /module/ventes HTTP/1.1\r\n\r\n", true},
+      {"the page file", get("/index.html"), true},
+      {"script", get(embedded_script()), false},
+      {"API answer", get("/api/wifi/info"), false},
+      {"missing file", get("/absent.js"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string bytes = send(row.request).bytes;
+    const std::string head = bytes.substr(0, bytes.find("\r\n\r\n"));
+    const std::size_t at = head.find(header);
+    ASSERT_EQ(at != std::string::npos, row.with_policy) << head;
+    if (!row.with_policy) continue;
+    const std::string policy = head.substr(at + header.size(), head.find("\r\n", at + 2) - at - header.size());
+    // No other site may frame the page; scripts only from the server's own files.
+    EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+    EXPECT_NE(policy.find("script-src 'self';"), std::string::npos) << policy;
+    for (const char* loose : {"unsafe-eval", "localhost", "127.0.0.1"}) {
+      EXPECT_EQ(policy.find(loose), std::string::npos) << loose << " in " << policy;
+    }
+  }
+}
+
 TEST_F(WifiProtocolTest, HeadersAreReadAsTheProtocolSays) {
   start();
   const std::string token = login_awa();

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "config.h"
 #include "lan/http.h"
 #include "lan/wifi_runtime.h"
 #include "platform/socket.h"
@@ -190,11 +191,15 @@ inline Exchange raw_exchange(std::uint16_t port, std::string_view request) {
   }
 }
 
-// The exact bytes of an answer: status line, the four headers, the body.
+// The exact bytes of an answer: status line, the four headers (and the page's
+// policy for HTML), the body.
 inline std::string http_answer(std::string_view status_line, std::string_view content_type, std::string_view body,
                                bool with_body = true) {
+  const std::string policy = content_type.starts_with("text/html")
+                                 ? "\r\nContent-Security-Policy: " + std::string(config::kLanPagePolicy)
+                                 : std::string();
   std::string out = "HTTP/1.1 " + std::string(status_line) + "\r\nContent-Type: " + std::string(content_type) +
-                    "\r\nContent-Length: " + std::to_string(body.size()) +
+                    policy + "\r\nContent-Length: " + std::to_string(body.size()) +
                     "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
   if (with_body) out += body;
   return out;

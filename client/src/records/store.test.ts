@@ -280,9 +280,11 @@ describe('examples', () => {
     await chargerExemples(b.ctx, 'proprietaire');
     await sauverEnregistrement(b.ctx, 'bandes_poulailler', { id: 'ex-module2-3', effectif_actuel: 590, est_exemple: false }, 'proprietaire');
     await sauverEnregistrement(b.ctx, 'bandes_poulailler', { id: 'propre' }, 'proprietaire');
+    // Flagged elsewhere (a package's merge writes records as they come): not loaded here as an example.
+    await tableModule(b.ctx.db, 'bandes_poulailler').put({ id: 'paquet', op_uuid: 'op-p', version_enregistrement: 1, cree_le: T0, modifie_le: T0, est_exemple: true, est_formation: false });
 
     expect(await effacerExemples(b.ctx, 'proprietaire')).toBe(14);
-    expect((await lireTable(b.ctx, 'bandes_poulailler')).map((f) => f.id).sort()).toEqual(['ex-module2-3', 'propre']);
+    expect((await lireTable(b.ctx, 'bandes_poulailler')).map((f) => f.id).sort()).toEqual(['ex-module2-3', 'paquet', 'propre']);
     expect(await lireTombstones(b.ctx)).toEqual([]);
     expect((await journal(b)).at(-1)).toBe('EFFACEMENT_EXEMPLES tous_modules nb=14');
 

@@ -243,15 +243,20 @@ export async function chargerExemples(ctx: Contexte, utilisateur: string): Promi
   return crees;
 }
 
-/** Deletes every record still flagged as an example (no tombstones) and journals the count. */
+/**
+ * Deletes the examples still flagged as such (no tombstones) and journals the
+ * count. A record counts only when it holds an example's own id as well as
+ * the flag: the flag alone can come with a package or an older pulled change,
+ * and a real record must never go with the examples.
+ */
 export async function effacerExemples(ctx: Contexte, utilisateur: string): Promise<number> {
   let supprimes = 0;
   for (const module of MODULES) {
     const store = tableModule(ctx.db, module.table);
-    // Booleans are not index keys: the est_exemple index is empty, so filter in
-    // memory. Only a stored `true` counts, whatever else a backup may hold.
-    const lignes: readonly Record<string, unknown>[] = await store.toArray();
-    const ids = lignes.filter((e) => e.est_exemple === true).map((e) => e.id as string);
+    const candidats = module.exemples.map((_, index) => idExemple(module.id, index + 1));
+    const lignes: readonly (Record<string, unknown> | undefined)[] = await store.bulkGet(candidats);
+    // Only a stored `true` counts, whatever else a backup may hold.
+    const ids = candidats.filter((_, i) => lignes[i]?.est_exemple === true);
     if (ids.length === 0) continue;
     await store.bulkDelete(ids);
     supprimes += ids.length;

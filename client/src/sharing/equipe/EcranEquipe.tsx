@@ -255,6 +255,11 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
             {message.texte}
           </div>
         )}
+        {statut.actif && partage.erreurPoussee !== null && (
+          <div class="kestor-message kestor-message-erreur" role="alert" data-testid="alerte-partage-wifi">
+            {partage.erreurPoussee}
+          </div>
+        )}
         {statut.actif && (
           <CarteAppareils
             statut={statut}

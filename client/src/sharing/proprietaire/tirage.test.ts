@@ -2,9 +2,9 @@
 import { IDBKeyRange } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
 import { creerContexte } from '../../records/contexte';
-import { ouvrirBase } from '../../records/db';
+import { ouvrirBase, tableModule } from '../../records/db';
 import { profilDefaut } from '../../records/profil';
-import { sauverEnregistrement, supprimerEnregistrements } from '../../records/store';
+import { chargerExemples, effacerExemples, sauverEnregistrement, supprimerEnregistrements } from '../../records/store';
 import { baseDeTest, type BaseDeTest } from '../../records/testBase';
 import { CLE_INVITATIONS, faireInvitation } from '../equipe/invitations';
 import type { MutationTiree, ResultatTirage } from './commandes';
@@ -120,6 +120,53 @@ describe('applying a pulled batch', () => {
     expect((await appliquerLot(b.ctx)).invitations).toBe(true);
     const liste = (await b.ctx.db.meta.get(CLE_INVITATIONS))?.valeur as { code: string; statut: string }[];
     expect(liste.map((i) => `${i.code} ${i.statut}`)).toEqual(['222222 active', '111111 consommee']);
+  });
+});
+
+describe('a collaborator’s change as the owner stores it', () => {
+  const vente = { numero_bon: 'PMR-VT-0042', nom_client: 'Boutique Kanté', quantite: 2, prix_unitaire: 1000, montant_verse: 500 };
+
+  it.each([
+    ['a sale with a made-up total and balance', VENTES, { ...vente, montant_total: 987_654_321, reste_a_payer: 0 }, { montant_total: 2000, reste_a_payer: 1500 }],
+    ['a balance below zero', VENTES, { ...vente, montant_verse: 9000, reste_a_payer: -7000 }, { montant_total: 2000, reste_a_payer: 0 }],
+    ['a batch margin', 'bandes_poulailler', { cout_revient: 2850, prix_unitaire: 4200, marge_unitaire: 1 }, { marge_unitaire: 1350 }],
+    ['a stock value', STOCKS, { stock_actuel: 6, prix_unitaire: 20500, valeur_stock: 'beaucoup' }, { valeur_stock: 123_000 }],
+  ])('recomputes the calculated fields: %s', async (_cas, table, champs, attendu) => {
+    const b = await baseDeTest();
+    await garderTirage(b.ctx, tirage([upsert(table, 'r1', 'awa', champs)]));
+    await appliquerLot(b.ctx);
+    expect(await b.ctx.db.table(table).get('r1')).toMatchObject(attendu);
+  });
+
+  it('recomputes from the stored record and the change together', async () => {
+    const b = await baseDeTest();
+    await sauverEnregistrement(b.ctx, VENTES, { id: 'v1', ...vente, montant_total: 2000, reste_a_payer: 1500 }, 'chef');
+    // Only the quantity and a stale total come back.
+    await garderTirage(b.ctx, tirage([{ op_uuid: 'op-2', type: 'upsert', table: VENTES, record: { id: 'v1', op_uuid: 'op-2', quantite: 5, montant_total: 2000 }, utilisateur: 'awa' }]));
+    await appliquerLot(b.ctx);
+    expect(await b.ctx.db.table(VENTES).get('v1')).toMatchObject({ quantite: 5, montant_total: 5000, reste_a_payer: 4500 });
+  });
+
+  it('ignores the examples flag: a real sale marked as an example is not cleared with the examples', async () => {
+    const b = await baseDeTest();
+    await chargerExemples(b.ctx, 'chef');
+    await sauverEnregistrement(b.ctx, VENTES, { id: 'reelle', ...vente, quantite: 100, prix_unitaire: 5000, montant_verse: 500_000 }, 'chef');
+    await garderTirage(
+      b.ctx,
+      tirage([
+        // An update of a real sale, a new record and an example's update, each claiming the other flag.
+        upsert(VENTES, 'reelle', 'awa', { est_exemple: true }),
+        upsert(VENTES, 'nouvelle', 'awa', { ...vente, est_exemple: true }),
+        upsert(VENTES, 'ex-module1-2', 'awa', { montant_verse: 121_500, est_exemple: false }),
+      ]),
+    );
+    expect((await appliquerLot(b.ctx)).appliquees).toBe(3);
+    const drapeaux = async () => Object.fromEntries((await tableModule(b.ctx.db, VENTES).toArray()).map((e) => [e.id, e.est_exemple]));
+    expect(await drapeaux()).toEqual({ 'ex-module1-1': true, 'ex-module1-2': true, 'ex-module1-3': true, reelle: false, nouvelle: false });
+
+    expect(await effacerExemples(b.ctx, 'chef')).toBe(15);
+    expect(await drapeaux()).toEqual({ reelle: false, nouvelle: false });
+    expect(await b.ctx.db.table(VENTES).get('reelle')).toMatchObject({ montant_total: 500_000 });
   });
 });
 

@@ -6,7 +6,7 @@
  * a window closed between pull and apply, loses nothing: what is left is
  * applied first at the next cycle, also after a restart.
  */
-import { TABLES_MODULES } from '../../records/catalogue';
+import { avecCalcules, moduleParTable, TABLES_MODULES } from '../../records/catalogue';
 import type { Contexte } from '../../records/contexte';
 import { tableModule } from '../../records/db';
 import { ecrireEntreeJournal } from '../../records/journal';
@@ -114,11 +114,30 @@ async function appliquerMutation(ctx: Contexte, m: MutationTiree): Promise<boole
     return true;
   }
   if (record === null || texte(record.id) === '') return false;
+  await sauverEnregistrement(ctx, table, await commeSauve(ctx, table, record), utilisateur, false);
+  return true;
+}
+
+/**
+ * A pulled record as this device's own save would store it. The examples
+ * flag is this device's alone (an update keeps the stored one, a new record
+ * is no example), so a phone cannot get a real record cleared with the
+ * examples; and calculated fields are recomputed from the stored record
+ * overlaid by the change, never taken as sent.
+ */
+async function commeSauve(ctx: Contexte, table: string, record: Record<string, unknown>): Promise<EnregistrementPartiel> {
   const donnees = { ...record } as EnregistrementPartiel;
   // A malformed operation id must not block the queue: the save makes a new one.
   if (typeof donnees.op_uuid !== 'string') delete donnees.op_uuid;
-  await sauverEnregistrement(ctx, table, donnees, utilisateur, false);
-  return true;
+  delete donnees.est_exemple;
+  const module = moduleParTable(table);
+  if (module === undefined) return donnees;
+  const existant = await tableModule(ctx.db, table).get(texte(record.id));
+  const calcules = avecCalcules(module, { ...existant, ...donnees });
+  for (const champ of module.champs) {
+    if (champ.type === 'calcule') donnees[champ.cle] = calcules[champ.cle];
+  }
+  return donnees;
 }
 
 /**

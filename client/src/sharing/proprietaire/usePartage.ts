@@ -54,6 +54,8 @@ export interface OptionsPartage {
 
 export interface PartageProprietaire {
   statut: StatutServeur;
+  /** Why the server refuses this device's data, while it does; null when the last push was taken. */
+  erreurPoussee: string | null;
   /** Moves whenever a pull changed accounts or invitations: the team screen reads them again. */
   versionEquipe: number;
   basculer: (utilisateur: string) => Promise<MessagePartage>;
@@ -72,6 +74,11 @@ function statutChange(courant: StatutServeur, tire: ResultatTirage): boolean {
   return tire.sessions !== undefined && JSON.stringify(tire.sessions) !== JSON.stringify(courant.sessions);
 }
 
+/** Shown on the team screen while the server refuses the snapshots. */
+export function messagePousseeRefusee(cause: string): string {
+  return `Vos collaborateurs ne reçoivent plus vos derniers changements : le serveur Wi-Fi local a refusé les données de cet appareil (${cause.replace(/\.$/, '')}).`;
+}
+
 function libelleAppareil(s: SessionWifi): string {
   return `${s.identifiant} (${s.device_label})`;
 }
@@ -79,6 +86,7 @@ function libelleAppareil(s: SessionWifi): string {
 export function usePartageProprietaire(options: OptionsPartage): PartageProprietaire {
   const [statut, setStatutEtat] = useState<StatutServeur>(statutParDefaut);
   const [versionEquipe, setVersionEquipe] = useState(0);
+  const [erreurPoussee, setErreurPoussee] = useState<string | null>(null);
   const [relance, setRelance] = useState(0);
   const statutCourant = useRef(statut);
   const opts = useRef(options);
@@ -102,8 +110,21 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
     if (ctx === null || !statutCourant.current.actif || !hostDisponible()) return;
     const generation = generationSnapshot();
     if (poussee.current === generation) return;
-    const r = await pousserSnapshot(await construireSnapshotEnMorceaux(ctx, reserves()));
-    if (r.ok) poussee.current = generation;
+    const morceaux = await construireSnapshotEnMorceaux(ctx, reserves());
+    let r: { ok: boolean };
+    try {
+      r = await pousserSnapshot(morceaux);
+    } catch (e) {
+      // Pushes go on failing silently otherwise, while the phones keep older data.
+      setErreurPoussee(messagePousseeRefusee(texteErreur(e)));
+      throw e;
+    }
+    if (!r.ok) {
+      setErreurPoussee(messagePousseeRefusee('réponse inattendue'));
+      return;
+    }
+    setErreurPoussee(null);
+    poussee.current = generation;
   };
 
   // One push at a time, in the order asked: two at once could hand the
@@ -153,6 +174,20 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
     }
   };
 
+  const pousserOuArreter = async (morceaux: readonly string[]) => {
+    let r: { ok: boolean };
+    try {
+      r = await pousserSnapshot(morceaux);
+    } catch (e) {
+      await arreterPartage().catch(() => undefined);
+      throw e;
+    }
+    if (!r.ok) {
+      await arreterPartage().catch(() => undefined);
+      throw new Error("le serveur n'a pas pris les données de cet appareil.");
+    }
+  };
+
   // Start-up: the host's server is stopped after every start, but the page
   // may have been reloaded while it ran.
   useEffect(() => {
@@ -190,6 +225,7 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
 
   return {
     statut,
+    erreurPoussee,
     versionEquipe,
     pousser,
     tirer,
@@ -206,13 +242,22 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
         if (statutCourant.current.actif) {
           await arreterPartage();
           setStatut(statutParDefaut());
+          setErreurPoussee(null);
           poussee.current = null;
           await ajouterEntreeJournal(ctx, qui, 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');
           return { texte: MESSAGE_ARRET, erreur: false };
         }
         const generation = generationSnapshot();
-        const s = await demarrerPartage(await construireSnapshotEnMorceaux(ctx, reserves()));
+        const avant = await lireEtatPartage();
+        const morceaux = await construireSnapshotEnMorceaux(ctx, reserves());
+        const s = await demarrerPartage(morceaux);
+        // The start skips a snapshot it cannot read and answers as usual; a
+        // snapshot taken always moves the revision. When it did not move, a
+        // push says whether the server takes it — else no "Actif" over a
+        // server without the farm's accounts and records.
+        if (s.revision <= avant.revision) await pousserOuArreter(morceaux);
         poussee.current = generation;
+        setErreurPoussee(null);
         setStatut(s);
         await ajouterEntreeJournal(ctx, qui, 'DEMARRAGE_WIFI_LOCAL', s.url_base, 'actif');
         return {

@@ -21,6 +21,10 @@ let partieRefusee: number | null;
 let parties: string[];
 /** When set, the next push's answer waits for the test. */
 let retenir: ((liberer: () => void) => void) | null;
+/** When set, the host refuses every snapshot push with this text. */
+let refusPoussee: string | null;
+/** The status the start answers: by default the revision moved, as when the snapshot was taken. */
+let statutDemarrage: string;
 
 beforeEach(async () => {
   b = await baseDeTest();
@@ -29,6 +33,8 @@ beforeEach(async () => {
   partieRefusee = null;
   parties = [];
   retenir = null;
+  refusPoussee = null;
+  statutDemarrage = STATUT;
   faux = installerHote((cmd, args) => {
     switch (cmd) {
       case 'etat_serveur_wifi':
@@ -43,8 +49,11 @@ beforeEach(async () => {
       case 'abandonner_depot_wifi':
         return Promise.resolve(null);
       case 'demarrer_serveur_wifi_depot':
-        return Promise.resolve(STATUT);
+        return Promise.resolve(statutDemarrage);
+      case 'arreter_serveur_wifi':
+        return Promise.resolve(JSON.stringify({ ok: true }));
       case 'maj_snapshot_wifi_depot': {
+        if (refusPoussee !== null) return Promise.reject(new Error(refusPoussee));
         const reponse = JSON.stringify({ ok: true, revision: 3 });
         const retenue = retenir;
         retenir = null;
@@ -161,5 +170,54 @@ describe('sharing with a snapshot of several parts', () => {
     expect(depots()).toBe(3);
     expect(commandes().at(-1)).toBe('maj_snapshot_wifi_depot');
     expect(parties.join('')).toBe(donnees.snapshot);
+  });
+});
+
+describe('a snapshot the server does not take', () => {
+  const REFUS = 'Snapshot JSON invalide : [json.exception.parse_error.101] invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF';
+
+  it('at the start: the switch says why, stops the server it started, stays off and journals no start', async () => {
+    render(<Sonde />);
+    // The start command skips a snapshot it cannot read and answers as usual; the revision did not move.
+    statutDemarrage = STATUT.replace('"revision":2', '"revision":1');
+    refusPoussee = REFUS;
+    expect(await basculer()).toEqual({ texte: `Impossible de basculer le serveur Wi-Fi local : ${REFUS}`, erreur: true });
+    expect(partage.statut.actif).toBe(false);
+    expect(commandes().slice(-3)).toEqual(['maj_snapshot_wifi_depot', 'abandonner_depot_wifi', 'arreter_serveur_wifi']);
+    expect(await journal()).not.toContain('DEMARRAGE_WIFI_LOCAL');
+
+    // Readable again: the revision still did not move, and the push that checks it is taken.
+    refusPoussee = null;
+    expect((await basculer()).erreur).toBe(false);
+    expect(partage.statut.actif).toBe(true);
+    expect(partage.erreurPoussee).toBeNull();
+    expect(await journal()).toContain('DEMARRAGE_WIFI_LOCAL');
+  });
+
+  it('a start whose revision moved took the snapshot: nothing is sent twice', async () => {
+    render(<Sonde />);
+    expect((await basculer()).erreur).toBe(false);
+    expect(commandes().filter((c) => c === 'debuter_depot_wifi')).toHaveLength(1);
+    expect(commandes()).not.toContain('maj_snapshot_wifi_depot');
+  });
+
+  it('later: a refused push is shown until a push is taken again', async () => {
+    render(<Sonde />);
+    await basculer();
+    donnees.generation = 1;
+    refusPoussee = 'Snapshot JSON invalide : imbrication de plus de 64 niveaux.';
+    await act(async () => {
+      await expect(partage.pousser()).rejects.toThrow('imbrication');
+    });
+    expect(partage.erreurPoussee).toBe(
+      'Vos collaborateurs ne reçoivent plus vos derniers changements : le serveur Wi-Fi local a refusé les données de cet appareil (Snapshot JSON invalide : imbrication de plus de 64 niveaux).',
+    );
+    expect(partage.statut.actif).toBe(true);
+
+    refusPoussee = null;
+    await act(async () => {
+      await partage.pousser();
+    });
+    expect(partage.erreurPoussee).toBeNull();
   });
 });

@@ -4,6 +4,7 @@
  * revocation of a device. Locking the device does not stop the cycle.
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
+import type { ConflitSync } from '../../backup/conflits';
 import { hostDisponible, texteErreur } from '../../host/bridge';
 import type { Contexte } from '../../records/contexte';
 import { ajouterEntreeJournal } from '../../records/journal';
@@ -50,6 +51,8 @@ export interface OptionsPartage {
   onDonnees: () => void;
   /** Accounts were changed by a pull. */
   onComptes?: () => void;
+  /** Collaborators deleted records changed here since: the frame queues them for the conflict dialog. */
+  onConflits?: (conflits: readonly ConflitSync[]) => void;
 }
 
 export interface PartageProprietaire {
@@ -84,6 +87,9 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
   const opts = useRef(options);
   opts.current = options;
   const enCours = useRef(false);
+  // When the last pull that answered was asked: a delete pulled next was
+  // queued after it. Until one answers, the page's start stands in.
+  const depuis = useRef(new Date().toISOString());
   // Generation of the data behind the last snapshot the server received.
   const poussee = useRef<number | null>(null);
 
@@ -121,6 +127,7 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
       opts.current.onDonnees();
       window.dispatchEvent(new Event(EVENEMENT_DONNEES_LAN));
     }
+    if (bilan.conflits.length > 0) opts.current.onConflits?.(bilan.conflits);
     if (bilan.comptes) opts.current.onComptes?.();
     if (bilan.comptes || bilan.invitations) setVersionEquipe((v) => v + 1);
   };
@@ -132,9 +139,12 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
     try {
       // What an earlier cycle left goes first, in its order.
       signaler(await appliquerLot(ctx));
+      const appel = new Date().toISOString();
       const tire = await tirerMutations();
+      const borne = depuis.current;
+      depuis.current = appel;
       if (!tirageVide(tire)) {
-        await garderTirage(ctx, tire);
+        await garderTirage(ctx, tire, borne);
         signaler(await appliquerLot(ctx));
       }
       // A new status re-renders the whole frame: only when the server's answer moved.

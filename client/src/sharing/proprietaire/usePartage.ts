@@ -6,7 +6,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { ConflitSync } from '../../backup/conflits';
 import { hostDisponible, texteErreur } from '../../host/bridge';
-import type { Contexte } from '../../records/contexte';
+import { texteInstant, type Contexte } from '../../records/contexte';
 import { ajouterEntreeJournal } from '../../records/journal';
 import type { ProfilOrganisation } from '../../records/profil';
 import { generationSnapshot, suivreGeneration } from './changements';
@@ -139,7 +139,7 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
     try {
       // What an earlier cycle left goes first, in its order.
       signaler(await appliquerLot(ctx));
-      const appel = new Date().toISOString();
+      const appel = texteInstant(ctx.maintenant());
       const tire = await tirerMutations();
       const borne = depuis.current;
       depuis.current = appel;

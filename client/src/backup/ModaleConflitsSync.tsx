@@ -83,8 +83,8 @@ export function ModaleConflitsSync({ conflits, onResoudre, onReporter }: Proprie
       ) : (
         <>
           <p>
-            Cette fiche a été supprimée sur l'autre appareil, mais vous l'avez modifiée ici après cette suppression.
-            Gardez votre version ou acceptez la suppression : aucune donnée n'est effacée silencieusement.
+            Cette fiche a été supprimée sur l'autre appareil, mais elle a été modifiée ici entre-temps. Gardez
+            votre version ou acceptez la suppression : aucune donnée n'est effacée silencieusement.
           </p>
           <p class="kestor-conflit-suppression" data-testid="conflit-suppression">
             {`Version distante : ${texteSuppression(suppression)}.`}

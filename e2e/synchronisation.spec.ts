@@ -12,7 +12,8 @@ import { ModaleConflits } from './models/conflits-sync';
 interface KestorSyncApi {
   monter(): Promise<void>;
   sauver(table: string, donnees: Record<string, string | number | boolean>): Promise<EnregistrementModule>;
-  supprimer(table: string, ids: string[]): Promise<number>;
+  supprimer(table: string, ids: string[], utilisateur?: string): Promise<number>;
+  tombstones(): Promise<{ table: string; id: string; deleted_at: string; deleted_by: string }[]>;
   lire(table: string): Promise<EnregistrementModule[]>;
   journal(): Promise<string[]>;
   exporter(): Promise<string>;
@@ -26,6 +27,9 @@ declare global {
 
 const artifacts = join(__dirname, 'artifacts');
 const TABLES = ['ventes_avicoles', 'bandes_poulailler', 'stocks_avicoles', 'clients_partenaires', 'caisse_avicole'];
+
+// Two devices, each exchange a file through the host: room for a busy machine.
+test.setTimeout(120_000);
 
 let harness: Harness;
 test.beforeAll(async () => {
@@ -128,7 +132,8 @@ test('two devices edit the same records, exchange packages, settle the conflicts
   ]);
 
   // B takes A's older package: the same conflicts, put off with "Reporter". The
-  // record B deleted comes back (merging never reads the local tombstones)...
+  // record B deleted comes back (a package's record is added even where a local
+  // tombstone names it, and that tombstone goes)...
   expect(await importer(b, paquetAAvant)).toBe(
     'Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 2 conflit(s) à arbitrer.',
   );
@@ -138,6 +143,7 @@ test('two devices edit the same records, exchange packages, settle the conflicts
   await modaleB.reporter.click();
   await modaleB.fermee();
   expect(await toutesLesTables(b)).toEqual(bAvant);
+  expect(await b.evaluate(() => window.KestorSync.tombstones())).toEqual([]);
 
   // ...until A's package after the resolution, which carries B's deletion back
   // and replaces the conflicting records without any conflict.

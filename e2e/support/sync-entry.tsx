@@ -7,7 +7,7 @@ import { useConflitsSync, ZoneConflitsSync, type ConflitsSync } from '../../clie
 import type { EnregistrementModule } from '../../client/src/records/catalogue';
 import { creerContexte, type Contexte } from '../../client/src/records/contexte';
 import { ouvrirBase } from '../../client/src/records/db';
-import { lireTable, sauverEnregistrement, supprimerEnregistrements } from '../../client/src/records/store';
+import { lireTable, lireTombstones, sauverEnregistrement, supprimerEnregistrements, type Tombstone } from '../../client/src/records/store';
 
 let contexte: Promise<Contexte> | undefined;
 function ctx(): Promise<Contexte> {
@@ -19,8 +19,12 @@ export async function sauver(table: string, donnees: Record<string, string | num
   return sauverEnregistrement(await ctx(), table, donnees, 'proprietaire');
 }
 
-export async function supprimer(table: string, ids: string[]): Promise<number> {
-  return supprimerEnregistrements(await ctx(), table, ids, 'proprietaire');
+export async function supprimer(table: string, ids: string[], utilisateur = 'proprietaire'): Promise<number> {
+  return supprimerEnregistrements(await ctx(), table, ids, utilisateur);
+}
+
+export async function tombstones(): Promise<Tombstone[]> {
+  return lireTombstones(await ctx());
 }
 
 export async function lire(table: string): Promise<readonly EnregistrementModule[]> {

@@ -4,6 +4,7 @@ import type { EnregistrementModule } from '../records/catalogue';
 import type { Contexte } from '../records/contexte';
 import { tableModule } from '../records/db';
 import { baseDeTest } from '../records/testBase';
+import { lireTombstones } from '../records/store';
 import type { ConflitSync } from './conflits';
 import { useConflitsSync, ZoneConflitsSync, type ConflitsSync, type ResolutionWifi } from './useConflitsSync';
 
@@ -163,7 +164,7 @@ describe('ModaleConflitsSync', () => {
   it('a package imported through the frame queues its conflicts behind those already waiting and recounts', async () => {
     await tableModule(ctx.db, VENTES).put(conflit('du-paquet').local);
     await ajouter([conflit('deja-la')]);
-    const paquet = JSON.stringify({ tables: { [VENTES]: [conflit('du-paquet').distant, fiche('nouveau', 1, {})] }, tombstones: [] });
+    const paquet = JSON.stringify({ version_format: 1, tables: { [VENTES]: [conflit('du-paquet').distant, fiche('nouveau', 1, {})] }, tombstones: [] });
 
     let resultat = '';
     await act(async () => {
@@ -173,6 +174,55 @@ describe('ModaleConflitsSync', () => {
     expect(resultat).toBe('Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer.');
     expect(titre()).toBe('Conflit de synchronisation (2 restants)');
     expect(screen.getByRole('dialog').textContent).toContain('Fiche deja-la');
+    expect(recomptes).toBe(1);
+  });
+});
+
+describe('ModaleConflitsSync, a deletion against a later edit', () => {
+  // 20/11/2026 at 10:05 in the test's local time zone, whatever it is.
+  const SUPPRIME = new Date(2026, 10, 20, 10, 5).toISOString();
+  const local = fiche('0123456789abcdef', 3, { nom_client: 'Marché Total', montant_verse: 100 });
+  const suppression = (source: 'paquet' | 'wifi'): ConflitSync => ({
+    table: VENTES,
+    id: local.id,
+    local,
+    distant: local,
+    source,
+    suppression: { table: VENTES, id: local.id, deleted_at: SUPPRIME, deleted_by: 'awa', auteur: 'Awa Diop' },
+  });
+
+  it('shows the local version against who deleted it and when, with its own choices', async () => {
+    await ajouter([suppression('wifi'), conflit('b')]);
+
+    expect(titre()).toBe('Conflit de synchronisation (2 restants)');
+    expect(screen.getByTestId('conflit-suppression').textContent).toBe(
+      "Version distante : supprimée sur l'autre appareil le 20/11/2026 à 10:05, par Awa Diop.",
+    );
+    expect(screen.getByTestId('badge-source-conflit').textContent).toBe('Suppression Wi-Fi (collaborateur)');
+    const table = screen.getByTestId('table-conflit');
+    expect([...table.querySelectorAll('thead th')].map((th) => th.textContent)).toEqual(['Champ', 'Ma version locale (v3)']);
+    expect([...table.querySelectorAll('tbody tr')].map((l) => [...l.children].map((c) => c.textContent))).toEqual([
+      ['Client / Marché', 'Marché Total'],
+      ['Montant reçu', '100'],
+    ]);
+    expect(screen.getByTestId('conflit-prendre-distant').textContent).toBe('Accepter la suppression');
+    expect(screen.getByTestId('conflit-garder-local').textContent).toBe('Garder ma version');
+  });
+
+  it.each([
+    ['conflit-garder-local', 'Conflit résolu sur 0123456789 (version locale conservée).', 4],
+    ['conflit-prendre-distant', 'Conflit résolu sur 0123456789 (suppression acceptée).', null],
+  ] as const)('%s writes its outcome and closes the dialog', async (bouton, message, version) => {
+    await tableModule(ctx.db, VENTES).put(local);
+    await ajouter([suppression('paquet')]);
+    expect(screen.getByTestId('badge-source-conflit').textContent).toBe('Conflit paquet local (.json)');
+
+    fireEvent.click(screen.getByTestId(bouton));
+
+    expect((await screen.findByTestId('message-sync')).textContent).toContain(message);
+    expect(screen.queryByTestId('modal-conflits-sync')).toBeNull();
+    expect((await tableModule(ctx.db, VENTES).get(local.id))?.version_enregistrement ?? null).toBe(version);
+    expect((await lireTombstones(ctx)).map((t) => t.deleted_by)).toEqual(version === null ? ['awa'] : []);
     expect(recomptes).toBe(1);
   });
 });

@@ -1,12 +1,13 @@
 /**
  * The conflict dialog: always the first pending conflict, both versions side
- * by side, and the user's choice. Nothing is overwritten without it.
+ * by side (or the local version against the other device's deletion), and
+ * the user's choice. Nothing is overwritten or deleted without it.
  */
 import { useState } from 'preact/hooks';
 import { texteErreur } from '../host/bridge';
 import { moduleParTable } from '../records/catalogue';
 import { Icone } from '../shell/Icone';
-import { lignesComparaison, versionDe, type ChoixConflit, type ConflitSync } from './conflits';
+import { lignesComparaison, texteSuppression, versionDe, type ChoixConflit, type ConflitSync } from './conflits';
 import { Modale } from './Modale';
 
 interface Proprietes {
@@ -25,6 +26,13 @@ export function ModaleConflitsSync({ conflits, onResoudre, onReporter }: Proprie
 
   const n = conflits.length;
   const lignes = lignesComparaison(conflit);
+  const suppression = conflit.suppression;
+  const badge =
+    conflit.source === 'wifi'
+      ? suppression === undefined
+        ? 'Conflit Wi-Fi (HTTP 409)'
+        : 'Suppression Wi-Fi (collaborateur)'
+      : 'Conflit paquet local (.json)';
   const resoudre = async (choix: ChoixConflit) => {
     setEnCours(true);
     setErreur(null);
@@ -52,7 +60,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onReporter }: Proprie
           <p class="kestor-conflits-ligne">
             {`Module : ${moduleParTable(conflit.table)?.nom ?? conflit.table} · Fiche ${conflit.id.slice(0, 12)} ·`}{' '}
             <span class={`kestor-badge kestor-badge-conflit-${conflit.source}`} data-testid="badge-source-conflit">
-              {conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}
+              {badge}
             </span>
           </p>
         </div>
@@ -67,17 +75,31 @@ export function ModaleConflitsSync({ conflits, onResoudre, onReporter }: Proprie
           Reporter
         </button>
       </div>
-      <p>
-        Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
-        version à conserver : aucune donnée n'est écrasée silencieusement.
-      </p>
+      {suppression === undefined ? (
+        <p>
+          Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
+          version à conserver : aucune donnée n'est écrasée silencieusement.
+        </p>
+      ) : (
+        <>
+          <p>
+            Cette fiche a été supprimée sur l'autre appareil, mais elle a été modifiée ici entre-temps. Gardez
+            votre version ou acceptez la suppression : aucune donnée n'est effacée silencieusement.
+          </p>
+          <p class="kestor-conflit-suppression" data-testid="conflit-suppression">
+            {`Version distante : ${texteSuppression(suppression)}.`}
+          </p>
+        </>
+      )}
       <div class="kestor-conflits-defilement">
         <table class="kestor-conflits-table" data-testid="table-conflit">
           <thead>
             <tr>
               <th scope="col">Champ</th>
               <th scope="col">{`Ma version locale (v${versionDe(conflit.local)})`}</th>
-              <th scope="col">{`Version distante / Maître (v${versionDe(conflit.distant)})`}</th>
+              {suppression === undefined && (
+                <th scope="col">{`Version distante / Maître (v${versionDe(conflit.distant)})`}</th>
+              )}
             </tr>
           </thead>
           <tbody>
@@ -90,7 +112,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onReporter }: Proprie
               >
                 <th scope="row">{l.libelle}</th>
                 <td>{l.local}</td>
-                <td>{l.distant}</td>
+                {suppression === undefined && <td>{l.distant}</td>}
               </tr>
             ))}
           </tbody>
@@ -109,7 +131,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onReporter }: Proprie
           disabled={enCours}
           onClick={() => void resoudre('distant')}
         >
-          Prendre la version distante
+          {suppression === undefined ? 'Prendre la version distante' : 'Accepter la suppression'}
         </button>
         <button
           type="button"
@@ -119,7 +141,7 @@ export function ModaleConflitsSync({ conflits, onResoudre, onReporter }: Proprie
           disabled={enCours}
           onClick={() => void resoudre('local')}
         >
-          Garder ma version locale
+          {suppression === undefined ? 'Garder ma version locale' : 'Garder ma version'}
         </button>
       </div>
     </Modale>

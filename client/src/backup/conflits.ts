@@ -1,25 +1,87 @@
 /**
- * Records changed on two devices to the same version: finding them while a
- * package is merged, showing their differences, and settling each one with a
- * version above both sides.
+ * Records changed on two devices to the same version, or edited here after
+ * another device deleted them: finding them while a package is merged or a
+ * collaborator's change is applied, showing their differences, and settling
+ * each one, journaled, in one transaction.
  */
 import { moduleParTable, type EnregistrementModule } from '../records/catalogue';
 import { texteInstant, type Contexte } from '../records/contexte';
 import { tableModule, verifierTable } from '../records/db';
 import { estFormation, majIdsFormation, sans } from '../records/idsFormation';
 import { ecrireEntreeJournal } from '../records/journal';
-import { CLE_TOMBSTONES, lireTombstones } from '../records/store';
+import { CLE_TOMBSTONES, fusionnerTombstones, lireTombstones, type Tombstone } from '../records/store';
 
 export type SourceConflit = 'paquet' | 'wifi';
+
+/** A deletion made elsewhere, with who made it as the dialog names him. */
+export interface SuppressionDistante extends Tombstone {
+  /** The account's name when this device knows it, else `deleted_by`. */
+  auteur: string;
+}
 
 export interface ConflitSync {
   table: string;
   id: string;
   /** This device's version. */
   local: EnregistrementModule;
-  /** The other side's: the package's record, or the owner's record sent back with HTTP 409. */
+  /**
+   * The other side's: the package's record, or the owner's record sent back
+   * with HTTP 409. For a deletion it repeats `local`: the other side has no
+   * record left.
+   */
   distant: EnregistrementModule;
   source: SourceConflit;
+  /** Present when the other side deleted the record that was edited here afterwards. */
+  suppression?: SuppressionDistante;
+}
+
+/** The conflict of a deletion made elsewhere against a later local edit. */
+export function conflitSuppression(
+  tombstone: Tombstone,
+  local: EnregistrementModule,
+  source: SourceConflit,
+  noms: ReadonlyMap<string, string>,
+): ConflitSync {
+  // A package's tombstone is checked for its table and id only.
+  const par: unknown = tombstone.deleted_by;
+  const identifiant = typeof par === 'string' ? par : '';
+  const auteur = noms.get(identifiant.toLowerCase()) ?? (identifiant === '' ? 'inconnu' : identifiant);
+  return {
+    table: tombstone.table,
+    id: tombstone.id,
+    local,
+    distant: local,
+    source,
+    suppression: { table: tombstone.table, id: tombstone.id, deleted_at: tombstone.deleted_at, deleted_by: tombstone.deleted_by, auteur },
+  };
+}
+
+/**
+ * Names of this device's accounts, keyed by identifier and by id (lower
+ * case): tombstones name who deleted by identifier.
+ */
+export async function nomsComptes(ctx: Contexte): Promise<Map<string, string>> {
+  const noms = new Map<string, string>();
+  for (const c of await ctx.db.comptes.toArray()) {
+    const nom = [c.nom_complet, c.nom_affiche, c.identifiant].find((v): v is string => typeof v === 'string' && v.trim() !== '');
+    if (nom === undefined) continue;
+    if (typeof c.identifiant === 'string') noms.set(c.identifiant.toLowerCase(), nom.trim());
+    noms.set(c.id.toLowerCase(), nom.trim());
+  }
+  return noms;
+}
+
+function deux(n: number): string {
+  return String(n).padStart(2, '0');
+}
+
+/** "supprimée sur l'autre appareil le JJ/MM/AAAA à HH:MM, par {auteur}" in local time. */
+export function texteSuppression(s: SuppressionDistante): string {
+  const d = new Date(typeof s.deleted_at === 'string' ? s.deleted_at : Number.NaN);
+  const quand = Number.isNaN(d.getTime())
+    ? 'à une date inconnue'
+    : `le ${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()} à ${deux(d.getHours())}:${deux(d.getMinutes())}`;
+  return `supprimée sur l'autre appareil ${quand}, par ${s.auteur}`;
 }
 
 export type ChoixConflit = 'local' | 'distant';
@@ -131,6 +193,7 @@ export function lignesComparaison(conflit: ConflitSync): LigneComparaison[] {
 }
 
 export interface ResolutionLocale {
+  /** The version stored; 0 when the deletion was accepted. */
   version: number;
   message: string;
 }
@@ -138,7 +201,9 @@ export interface ResolutionLocale {
 /**
  * Keeps one side: its record with a version above both sides (and above
  * whatever the table holds now), a new operation id and the current time,
- * journalled in the same transaction.
+ * journalled in the same transaction. For a deletion, "distant" deletes the
+ * record and keeps the deletion's tombstone; "local" writes the local record
+ * as a new version, so the next exchange carries it back to the other side.
  */
 export async function resoudreConflitLocalement(
   ctx: Contexte,
@@ -150,6 +215,18 @@ export async function resoudreConflitLocalement(
   const store = tableModule(ctx.db, conflit.table);
   const instant = texteInstant(ctx.maintenant());
   const operation = ctx.uuid();
+  const suppression = conflit.suppression;
+  if (suppression !== undefined && choix === 'distant') {
+    await ctx.db.transaction('rw', [store, ctx.db.journal, ctx.db.meta], async () => {
+      const actuel = await store.get(conflit.id);
+      await store.delete(conflit.id);
+      if (estFormation(actuel)) await majIdsFormation(ctx, conflit.table, sans([conflit.id]));
+      const { table, id, deleted_at, deleted_by } = suppression;
+      await fusionnerTombstones(ctx, [{ table, id, deleted_at, deleted_by }]);
+      await ecrireEntreeJournal(ctx, utilisateur, 'CONFLIT_RESOLU_DISTANT', `${conflit.table}:${conflit.id}`, 'suppression');
+    });
+    return { version: 0, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (suppression acceptée).` };
+  }
   const version = await ctx.db.transaction('rw', [store, ctx.db.journal, ctx.db.meta], async () => {
     const actuel = await store.get(conflit.id);
     const v = Math.max(versionDe(conflit.local), versionDe(conflit.distant), actuel === undefined ? 0 : versionDe(actuel)) + 1;

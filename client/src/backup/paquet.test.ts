@@ -9,7 +9,14 @@ import { baseDeTest, DEBUT_MS, type BaseDeTest } from '../records/testBase';
 import { retirerHote } from '../host/testHote';
 import { fusionnerTable, lignesComparaison, resoudreConflitLocalement, type ConflitSync } from './conflits';
 import { concatener } from './octets';
-import { construirePaquet, exporterPaquet, importerPaquet, nomFichierPaquet } from './paquet';
+import {
+  construirePaquet,
+  ERREUR_PAS_UN_PAQUET,
+  ERREUR_SAUVEGARDE_CHIFFREE,
+  exporterPaquet,
+  importerPaquet,
+  nomFichierPaquet,
+} from './paquet';
 import { hoteQuiGarde, vidage } from './testSauvegarde';
 
 const VENTES = 'ventes_avicoles';
@@ -118,7 +125,7 @@ describe('apply tombstones through an import', () => {
     liste: string[];
   }>([
     {
-      cas: 'a deletion wins over a record changed here afterwards',
+      cas: 'a deletion made after the last local change deletes the record',
       locales: [],
       entrantes: [t(VENTES, 'v-modifie')],
       supprimes: 1,
@@ -223,7 +230,6 @@ describe('package import', () => {
 
   it.each<[string, () => string | Blob]>([
     ['not JSON', () => 'pas du json'],
-    ['a JSON list', () => '[1, 2]'],
     ['a blob that is not JSON', () => new Blob(['{"tables":'])],
   ])('%s: the invalid-file message and nothing changed', async (_cas, fichier) => {
     await tableModule(ctx.db, VENTES).put(fiche('a', 1));
@@ -258,6 +264,149 @@ describe('package import', () => {
   });
 });
 
+describe('files that are not packages', () => {
+  const tombe = { table: VENTES, id: 'a', deleted_at: '2027-01-01T00:00:00.000Z', deleted_by: 'x' };
+  const enveloppe = { version: 1, algorithme: 'AES-256-GCM', kdf: 'PBKDF2-SHA-256', iterations: 600000, sel: [1], iv: [2], donnees: [3] };
+  it.each<[string, unknown, string]>([
+    ['an encrypted backup', enveloppe, ERREUR_SAUVEGARDE_CHIFFREE],
+    ['an empty object', {}, ERREUR_PAS_UN_PAQUET],
+    ['a JSON list', [1, 2], ERREUR_PAS_UN_PAQUET],
+    ['a backup’s clear content', { [VENTES]: [fiche('b', 1)], structure: { nom: 'Ferme' } }, ERREUR_PAS_UN_PAQUET],
+    ['tables given as a list', { version_format: 1, tables: [[fiche('b', 1)]], tombstones: [tombe] }, ERREUR_PAS_UN_PAQUET],
+    ['version_format and tombstones without tables', { version_format: 1, tombstones: [tombe] }, ERREUR_PAS_UN_PAQUET],
+    ['tables without version_format', { tables: { [VENTES]: [fiche('b', 1)] }, tombstones: [tombe] }, ERREUR_PAS_UN_PAQUET],
+    ['another format version', { version_format: 2, tables: { [VENTES]: [fiche('b', 1)] } }, ERREUR_PAS_UN_PAQUET],
+  ])('%s is refused with its message and changes nothing', async (_cas, contenu, message) => {
+    await tableModule(ctx.db, VENTES).put(fiche('a', 1));
+    const avant = await vidage(ctx);
+    const r = await importerPaquet(ctx, JSON.stringify(contenu, null, 2), 'gerant');
+    expect(r).toMatchObject({ ok: false, message, ajoutes: 0, supprimes: 0, conflits: [] });
+    expect(await vidage(ctx)).toEqual(avant);
+  });
+
+  it('a package of the earlier form (no member added since) still imports', async () => {
+    const ancien = { version_format: 1, appareil_emetteur: 'appareil-0badcafe', genere_le: '2026-10-01T10:00:00.000Z', tables: { [VENTES]: [fiche('b', 1)] }, tombstones: [] };
+    const r = await importerPaquet(ctx, JSON.stringify(ancien, null, 2), 'gerant');
+    expect(r).toMatchObject({ ok: true, ajoutes: 1 });
+  });
+});
+
+describe('deletions against later edits, and stale tombstones', () => {
+  const SUPPRIME = '2026-11-20T10:00:00.000Z';
+  const tombe = (id: string, deleted_at = SUPPRIME): Tombstone => ({ table: VENTES, id, deleted_at, deleted_by: 'awa' });
+  const a = (version: number, modifie_le: string, stock: number) => ({ ...fiche('a', version, { nom_client: `stock ${stock}` }), modifie_le });
+
+  it.each<{
+    cas: string;
+    local: EnregistrementModule | null;
+    locales?: Tombstone[];
+    distants?: EnregistrementModule[];
+    entrantes: Tombstone[];
+    reste: string | null;
+    tombstones: string[];
+    bilan: [number, number, number];
+    suppression: boolean;
+  }>([
+    { cas: 'a deletion after the last edit deletes', local: a(2, '2026-11-19T09:00:00.000Z', 9), entrantes: [tombe('a')], reste: null, tombstones: ['a'], bilan: [0, 1, 0], suppression: false },
+    { cas: 'a deletion at the very instant of the edit deletes', local: a(2, SUPPRIME, 9), entrantes: [tombe('a')], reste: null, tombstones: ['a'], bilan: [0, 1, 0], suppression: false },
+    { cas: 'an edit after the deletion stays and is a conflict', local: a(3, '2026-11-20T10:00:00.001Z', 33), entrantes: [tombe('a')], reste: 'stock 33', tombstones: [], bilan: [0, 0, 1], suppression: true },
+    { cas: 'a deletion without a readable time cannot beat an edit', local: a(3, '2026-11-21T08:00:00.000Z', 33), entrantes: [tombe('a', 'hier')], reste: 'stock 33', tombstones: [], bilan: [0, 0, 1], suppression: true },
+    {
+      cas: 'a stale tombstone beside an older copy in the same package: the newer local version stays',
+      local: a(3, '2026-11-21T08:00:00.000Z', 33),
+      distants: [a(2, '2026-11-19T09:00:00.000Z', 9)],
+      entrantes: [tombe('a')],
+      reste: 'stock 33',
+      tombstones: [],
+      bilan: [0, 0, 0],
+      suppression: false,
+    },
+    {
+      cas: 'a stale tombstone beside a newer copy: the copy replaces, no tombstone',
+      local: a(2, '2026-11-19T09:00:00.000Z', 9),
+      distants: [a(3, '2026-11-21T08:00:00.000Z', 33)],
+      entrantes: [tombe('a')],
+      reste: 'stock 33',
+      tombstones: [],
+      bilan: [1, 0, 0],
+      suppression: false,
+    },
+    {
+      cas: 'a record added by the merge loses its local tombstone',
+      local: null,
+      locales: [tombe('a'), tombe('autre')],
+      distants: [a(2, '2026-11-21T08:00:00.000Z', 9)],
+      entrantes: [],
+      reste: 'stock 9',
+      tombstones: ['autre'],
+      bilan: [1, 0, 0],
+      suppression: false,
+    },
+    {
+      cas: 'a record replaced by the merge loses its local tombstone',
+      local: a(1, '2026-11-01T08:00:00.000Z', 5),
+      locales: [tombe('a')],
+      distants: [a(2, '2026-11-21T08:00:00.000Z', 9)],
+      entrantes: [],
+      reste: 'stock 9',
+      tombstones: [],
+      bilan: [1, 0, 0],
+      suppression: false,
+    },
+  ])('$cas', async ({ local, locales = [], distants = [], entrantes, reste, tombstones, bilan, suppression }) => {
+    if (local !== null) await tableModule(ctx.db, VENTES).put(local);
+    await ctx.db.meta.put({ cle: CLE_TOMBSTONES, valeur: locales });
+
+    const r = await importerPaquet(ctx, paquet({ [VENTES]: distants }, entrantes), 'gerant');
+
+    const ajoutesOuRemplaces = r.ajoutes + r.remplaces;
+    expect([ajoutesOuRemplaces, r.supprimes, r.conflits.length]).toEqual(bilan);
+    expect((await tableModule(ctx.db, VENTES).get('a'))?.nom_client ?? null).toBe(reste);
+    expect((await lireTombstones(ctx)).map((x) => x.id)).toEqual(tombstones);
+    expect(r.conflits.map((c) => c.suppression !== undefined)).toEqual(suppression ? [true] : bilan[2] > 0 ? [false] : []);
+    if (suppression) {
+      expect(r.conflits[0]).toMatchObject({ table: VENTES, id: 'a', local, source: 'paquet', suppression: { deleted_by: 'awa', auteur: 'awa' } });
+      expect(r.message).toBe('Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer.');
+    }
+  });
+
+  it('names who deleted by the account’s name when this device knows it', async () => {
+    await ctx.db.comptes.put({ id: 'c-1', identifiant: 'awa', nom_complet: 'Awa Diop', role: 'gestionnaire' });
+    await tableModule(ctx.db, VENTES).put(a(3, '2026-11-21T08:00:00.000Z', 33));
+    const r = await importerPaquet(ctx, paquet({}, [{ ...tombe('a'), deleted_by: 'AWA' }]), 'gerant');
+    expect(r.conflits[0]?.suppression?.auteur).toBe('Awa Diop');
+  });
+
+  /** One device's package, as the other one reads it. */
+  async function envoyer(de: BaseDeTest, vers: BaseDeTest): Promise<string> {
+    const p = await construirePaquet(de.ctx, 'appareil');
+    return (await importerPaquet(vers.ctx, new TextDecoder().decode(concatener(p.morceaux)), 'gerant')).message;
+  }
+
+  it('two exchanges keep the newest version on both devices and no tombstone of a live record', async () => {
+    const A = b;
+    const B = await baseDeTest();
+    for (const d of [A, B]) await tableModule(d.ctx.db, VENTES).put(a(1, '2026-11-01T08:00:00.000Z', 5));
+    // A deletes; B, not knowing, changes the record twice.
+    const { supprimerEnregistrements } = await import('../records/store');
+    await supprimerEnregistrements(A.ctx, VENTES, ['a'], 'proprietaire');
+    B.horloge.ms += 60_000;
+    await sauverEnregistrement(B.ctx, VENTES, { id: 'a', nom_client: 'stock 9' }, 'gerant');
+    // B → A: the record comes back on A, without A's tombstone.
+    expect(await envoyer(B, A)).toBe('Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+    expect(await lireTombstones(A.ctx)).toEqual([]);
+    B.horloge.ms += 60_000;
+    await sauverEnregistrement(B.ctx, VENTES, { id: 'a', nom_client: 'stock 33' }, 'gerant');
+    // A → B: A's older copy must not replace B's version 3.
+    expect(await envoyer(A, B)).toBe('Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+    expect(await envoyer(B, A)).toBe('Synchronisation : 0 ajouté(s), 1 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+    for (const d of [A, B]) {
+      expect(await tableModule(d.ctx.db, VENTES).get('a')).toMatchObject({ version_enregistrement: 3, nom_client: 'stock 33' });
+      expect(await lireTombstones(d.ctx)).toEqual([]);
+    }
+  });
+});
+
 describe('conflict resolution', () => {
   const conflit = (): ConflitSync => ({
     table: VENTES,
@@ -285,6 +434,32 @@ describe('conflict resolution', () => {
     expect(stocke?.op_uuid).not.toBe(c.distant.op_uuid);
     expect(await journal()).toEqual([`${action} ${VENTES}:${c.id} version=5`]);
     expect(await lireTombstones(ctx)).toEqual([]);
+  });
+
+  it.each([
+    ['local', 'CONFLIT_RESOLU_LOCAL version=5', 'Conflit résolu sur 0123456789 (version locale conservée).'],
+    ['distant', 'CONFLIT_RESOLU_DISTANT suppression', 'Conflit résolu sur 0123456789 (suppression acceptée).'],
+  ] as const)('a deletion against a later edit, settled with %s', async (choix, entree, message) => {
+    const local = fiche('0123456789abcdef', 4, { nom_client: 'Marché Total' });
+    const tombstone: Tombstone = { table: VENTES, id: local.id, deleted_at: '2026-11-03T08:00:00.000Z', deleted_by: 'awa' };
+    await tableModule(ctx.db, VENTES).put(local);
+    const c: ConflitSync = { table: VENTES, id: local.id, local, distant: local, source: 'paquet', suppression: { ...tombstone, auteur: 'Awa' } };
+    b.horloge.ms += 1000;
+
+    const r = await resoudreConflitLocalement(ctx, c, choix, 'gerant');
+
+    expect(r.message).toBe(message);
+    expect(await journal()).toEqual([`${entree.split(' ')[0]} ${VENTES}:${local.id} ${entree.split(' ')[1]}`]);
+    const stocke = await tableModule(ctx.db, VENTES).get(local.id);
+    if (choix === 'local') {
+      // A version above the stored one, so the next exchange carries it back.
+      expect(stocke).toMatchObject({ version_enregistrement: 5, nom_client: 'Marché Total', modifie_le: '2026-11-28T05:30:01.000Z' });
+      expect(stocke?.op_uuid).not.toBe(local.op_uuid);
+      expect(await lireTombstones(ctx)).toEqual([]);
+    } else {
+      expect(stocke).toBeUndefined();
+      expect(await lireTombstones(ctx)).toEqual([tombstone]);
+    }
   });
 
   it('comparison rows: local order then the distant’s own members, labels, highlighted only where values differ', () => {

@@ -4,22 +4,27 @@
  * merges into its own data. Conflicting records are set aside for the user.
  *
  * An import is all or nothing: the file is parsed and checked first, then
- * tombstones and merges run in one transaction.
+ * tombstones and merges run in one transaction. Only a file with
+ * `version_format` 1 and `tables` as an object is a package: anything else is
+ * refused before the database is touched.
  */
 import { IDENTITE, MODULES, TABLES_MODULES, type EnregistrementModule } from '../records/catalogue';
 import { texteInstant, uuidV4, type Contexte } from '../records/contexte';
 import { tableModule } from '../records/db';
 import { estFormation, majIdsFormation } from '../records/idsFormation';
-import { appliquerTombstones, lireTable, lireTombstones, type Tombstone } from '../records/store';
+import { appliquerTombstones, cleFiche, lireTable, lireTombstones, retirerTombstones, type Tombstone } from '../records/store';
 import type { ResultatFichier } from '../host/fichiers';
 import { ecrireStockage, lireStockage } from '../shell/stockage';
 import { enregistrementsValides, estObjet, phraseIgnores } from './assainir';
-import { fusionnerTable, type ConflitSync } from './conflits';
+import { conflitSuppression, fusionnerTable, nomsComptes, type ConflitSync } from './conflits';
 import { enregistrerMorceaux } from './fichier';
 import { ceder, sansProgression, utf8, type Progression } from './octets';
 
 export const VERSION_FORMAT = 1;
 export const ERREUR_IMPORT = 'Fichier de synchronisation invalide.';
+export const ERREUR_PAS_UN_PAQUET = "Ce fichier n'est pas un paquet de synchronisation KESTOR.";
+export const ERREUR_SAUVEGARDE_CHIFFREE =
+  'Ce fichier est une sauvegarde chiffrée : utilisez « Restaurer sauvegarde » dans Paramètres.';
 export const ETAPE_LECTURE_PAQUET = 'Lecture du paquet';
 export const ETAPE_FUSION = 'Fusion des fiches';
 
@@ -119,8 +124,8 @@ export interface ResultatImport {
   ignores: number;
 }
 
-function echec(): ResultatImport {
-  return { ok: false, message: ERREUR_IMPORT, ajoutes: 0, remplaces: 0, supprimes: 0, conflits: [], ignores: 0 };
+function echec(message = ERREUR_IMPORT): ResultatImport {
+  return { ok: false, message, ajoutes: 0, remplaces: 0, supprimes: 0, conflits: [], ignores: 0 };
 }
 
 function estTombstone(valeur: unknown): valeur is Tombstone {
@@ -133,15 +138,27 @@ interface PaquetLu {
   ignores: number;
 }
 
-/** Everything the import will write, checked before the database is touched. */
-function lirePaquet(texte: string): PaquetLu | null {
+/** The encrypted backup's envelope, recognised by its own members. */
+function estEnveloppeSauvegarde(o: Record<string, unknown>): boolean {
+  return typeof o.algorithme === 'string' || (typeof o.kdf === 'string' && Array.isArray(o.donnees));
+}
+
+/**
+ * Everything the import will write, checked before the database is touched;
+ * the refusal's message when the file is not a package.
+ */
+function lirePaquet(texte: string): PaquetLu | string {
   let paquet: unknown;
   try {
     paquet = JSON.parse(texte);
   } catch {
-    return null;
+    return ERREUR_IMPORT;
   }
-  if (!estObjet(paquet)) return null;
+  if (!estObjet(paquet)) return ERREUR_PAS_UN_PAQUET;
+  const recues = paquet.tables;
+  if (paquet.version_format !== VERSION_FORMAT || !estObjet(recues)) {
+    return estEnveloppeSauvegarde(paquet) ? ERREUR_SAUVEGARDE_CHIFFREE : ERREUR_PAS_UN_PAQUET;
+  }
   let ignores = 0;
   const tombstones: Tombstone[] = [];
   if (Array.isArray(paquet.tombstones)) {
@@ -151,19 +168,16 @@ function lirePaquet(texte: string): PaquetLu | null {
     }
   }
   const tables = new Map<string, EnregistrementModule[]>();
-  const recues = paquet.tables;
-  if (estObjet(recues)) {
-    for (const table of TABLES_MODULES) {
-      if (!(table in recues)) continue;
-      const liste = recues[table];
-      if (!Array.isArray(liste)) {
-        ignores += 1;
-        continue;
-      }
-      const tri = enregistrementsValides(liste);
-      tables.set(table, tri.valides);
-      ignores += tri.ignores;
+  for (const table of TABLES_MODULES) {
+    if (!(table in recues)) continue;
+    const liste = recues[table];
+    if (!Array.isArray(liste)) {
+      ignores += 1;
+      continue;
     }
+    const tri = enregistrementsValides(liste);
+    tables.set(table, tri.valides);
+    ignores += tri.ignores;
   }
   return { tombstones, tables, ignores };
 }
@@ -173,10 +187,14 @@ async function texteDe(fichier: Blob | string): Promise<string> {
 }
 
 /**
- * Merges a package into the database: its tombstones first (a deletion wins
- * over any local change), then its records table by table. Records are
- * stored exactly as they came. Never throws: a file that cannot be read or a
- * failed write gives the invalid-file message, and then nothing was written.
+ * Merges a package into the database: its tombstones first, then its records
+ * table by table, stored exactly as they came. A tombstone deletes a local
+ * record only when that record was not modified after the deletion (else the
+ * pair is a conflict for the user), and never one that the package itself
+ * carries: the sender has that record, so its tombstone is stale. A record
+ * added or replaced loses its local tombstone. Never throws: a file that is
+ * not a package or a failed write gives a message, and then nothing was
+ * written.
  */
 export async function importerPaquet(
   ctx: Contexte,
@@ -184,24 +202,31 @@ export async function importerPaquet(
   utilisateur: string,
   onProgres: Progression = sansProgression,
 ): Promise<ResultatImport> {
-  let lu: PaquetLu | null;
+  let lu: PaquetLu | string;
   try {
     onProgres(ETAPE_LECTURE_PAQUET, null);
     lu = lirePaquet(await texteDe(fichier));
   } catch {
-    lu = null;
+    lu = ERREUR_IMPORT;
   }
-  if (lu === null) return echec();
+  if (typeof lu === 'string') return echec(lu);
   const paquet = lu;
+  const portees = new Set<string>();
+  for (const [table, entrants] of paquet.tables) for (const e of entrants) portees.add(cleFiche(table, e.id));
 
   const stores = TABLES_MODULES.map((table) => tableModule(ctx.db, table));
   try {
     onProgres(ETAPE_FUSION, null);
+    const noms = await nomsComptes(ctx);
     const bilan = await ctx.db.transaction('rw', [...stores, ctx.db.meta, ctx.db.journal], async () => {
-      const supprimes = paquet.tombstones.length > 0 ? await appliquerTombstones(ctx, paquet.tombstones, utilisateur) : 0;
+      const tombes =
+        paquet.tombstones.length > 0
+          ? await appliquerTombstones(ctx, paquet.tombstones, utilisateur, portees)
+          : { supprimes: 0, ecartees: [] };
       let ajoutes = 0;
       let remplaces = 0;
-      const conflits: ConflitSync[] = [];
+      const conflits: ConflitSync[] = tombes.ecartees.map((e) => conflitSuppression(e.tombstone, e.local, 'paquet', noms));
+      const revenus = new Set<string>();
       for (const [table, entrants] of paquet.tables) {
         const store = tableModule(ctx.db, table);
         const locaux = await store.toArray();
@@ -211,6 +236,7 @@ export async function importerPaquet(
         // Keep the list of training ids in step with what was written.
         const avant = new Map(locaux.map((e) => [e.id, estFormation(e)]));
         const ecrits = [...fusion.ajoutes, ...fusion.remplaces];
+        for (const e of ecrits) revenus.add(cleFiche(table, e.id));
         const entres = ecrits.filter((e) => estFormation(e) && avant.get(e.id) !== true).map((e) => e.id);
         const sortis = new Set(ecrits.filter((e) => !estFormation(e) && avant.get(e.id) === true).map((e) => e.id));
         if (entres.length > 0 || sortis.size > 0) {
@@ -220,7 +246,8 @@ export async function importerPaquet(
         remplaces += fusion.remplaces.length;
         conflits.push(...fusion.conflits);
       }
-      return { supprimes, ajoutes, remplaces, conflits };
+      await retirerTombstones(ctx, revenus);
+      return { supprimes: tombes.supprimes, ajoutes, remplaces, conflits };
     });
     return {
       ok: true,

@@ -237,13 +237,13 @@ describe('tombstones from elsewhere', () => {
     await sauverEnregistrement(b.ctx, 'caisse_avicole', { id: 'c' }, 'proprietaire');
     const recues = [tombe(VENTES, 'a'), tombe(VENTES, 'absent'), tombe('table_inconnue', 'c'), tombe('caisse_avicole', '')];
 
-    expect(await appliquerTombstones(b.ctx, recues, 'proprietaire')).toBe(1);
+    expect(await appliquerTombstones(b.ctx, recues, 'proprietaire')).toEqual({ supprimes: 1, ecartees: [] });
     expect(await lireTable(b.ctx, VENTES)).toEqual([]);
     expect(await lireTable(b.ctx, 'caisse_avicole')).toHaveLength(1);
     expect(await lireTombstones(b.ctx)).toEqual(recues);
     expect((await journal(b)).at(-1)).toBe('SYNC_TOMBSTONES sync_locale nb=1');
 
-    expect(await appliquerTombstones(b.ctx, [tombe(VENTES, 'a')], 'proprietaire')).toBe(0);
+    expect((await appliquerTombstones(b.ctx, [tombe(VENTES, 'a')], 'proprietaire')).supprimes).toBe(0);
     expect(await b.ctx.db.journal.count()).toBe(3);
   });
 });

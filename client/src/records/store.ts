@@ -172,35 +172,96 @@ export function fusionnerTombstones(ctx: Contexte, tombstones: readonly Tombston
   });
 }
 
+/** A received deletion that was not applied: the local record changed after it. */
+export interface TombstoneEcartee {
+  tombstone: Tombstone;
+  local: EnregistrementModule;
+}
+
+export interface BilanTombstones {
+  supprimes: number;
+  ecartees: TombstoneEcartee[];
+}
+
+function instantMs(valeur: unknown): number {
+  return typeof valeur === 'string' ? Date.parse(valeur) : Number.NaN;
+}
+
 /**
- * Deletes the local records named by received tombstones and keeps every
- * tombstone (unknown tables included). One transaction: records are never
- * deleted without their tombstones being kept, which would let them return
- * on the next synchronisation.
+ * Whether a record was modified after a deletion made elsewhere, so that
+ * applying the deletion would discard an edit the other side never saw. A
+ * record without a readable `modifie_le` has nothing to weigh against the
+ * deletion; a deletion without a readable time cannot prove it came last.
+ */
+export function modifieApres(enregistrement: Readonly<Record<string, unknown>>, deletedAt: unknown): boolean {
+  const modifie = instantMs(enregistrement.modifie_le);
+  if (Number.isNaN(modifie)) return false;
+  const supprime = instantMs(deletedAt);
+  return Number.isNaN(supprime) || modifie > supprime;
+}
+
+/** "table|id", the key of a record across tables. */
+export function cleFiche(table: string, id: string): string {
+  return cleTombstone({ table, id });
+}
+
+/**
+ * Removes the tombstones of records that exist again (added or replaced by a
+ * merge), inside the caller's transaction: left in place, they would name a
+ * live record as deleted in this device's next package.
+ */
+export async function retirerTombstones(ctx: Contexte, cles: ReadonlySet<string>): Promise<void> {
+  if (cles.size === 0) return;
+  const tombstones = await lireListeTombstones(ctx);
+  const restants = tombstones.filter((t) => !cles.has(cleTombstone(t)));
+  if (restants.length !== tombstones.length) await ecrireListeTombstones(ctx, restants);
+}
+
+/**
+ * Applies received tombstones. A local record is deleted only when it was not
+ * modified after the deletion; otherwise it stays and the tombstone is
+ * returned among `ecartees` (the user settles it), without joining the local
+ * list. Tombstones of records in `portees` (the records the same package
+ * carries, live on the sending device) are left out altogether. Every other
+ * tombstone joins the local list, unknown tables included. One transaction:
+ * records are never deleted without their tombstones being kept, which would
+ * let them return on the next synchronisation.
  */
 export async function appliquerTombstones(
   ctx: Contexte,
   tombstones: readonly Tombstone[],
   utilisateur: string,
-): Promise<number> {
-  if (tombstones.length === 0) return 0;
+  portees: ReadonlySet<string> = new Set(),
+): Promise<BilanTombstones> {
+  if (tombstones.length === 0) return { supprimes: 0, ecartees: [] };
   const stores = TABLES_MODULES.map((table) => tableModule(ctx.db, table));
   return ctx.db.transaction('rw', [...stores, ctx.db.meta, ctx.db.journal], async () => {
     let supprimes = 0;
+    const ecartees: TombstoneEcartee[] = [];
+    const gardees: Tombstone[] = [];
     const formation = new Map<string, string[]>();
     for (const t of tombstones) {
-      if (!TABLES_MODULES.includes(t.table) || typeof t.id !== 'string' || t.id === '') continue;
+      if (portees.has(cleTombstone(t))) continue;
+      if (!TABLES_MODULES.includes(t.table) || typeof t.id !== 'string' || t.id === '') {
+        gardees.push(t);
+        continue;
+      }
       const store = tableModule(ctx.db, t.table);
       const existant = await store.get(t.id);
+      if (existant !== undefined && modifieApres(existant, t.deleted_at)) {
+        ecartees.push({ tombstone: t, local: existant });
+        continue;
+      }
+      gardees.push(t);
       if (existant === undefined) continue;
       await store.delete(t.id);
       if (estFormation(existant)) formation.set(t.table, [...(formation.get(t.table) ?? []), t.id]);
       supprimes += 1;
     }
     for (const [table, ids] of formation) await majIdsFormation(ctx, table, sans(ids));
-    await ecrireListeTombstones(ctx, fusion(await lireListeTombstones(ctx), tombstones));
+    if (gardees.length > 0) await ecrireListeTombstones(ctx, fusion(await lireListeTombstones(ctx), gardees));
     if (supprimes > 0) await ecrireEntreeJournal(ctx, utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${supprimes}`);
-    return supprimes;
+    return { supprimes, ecartees };
   });
 }
 

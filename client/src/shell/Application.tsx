@@ -144,7 +144,15 @@ export function Application<C extends CompteCadre>({
 
   // LAN sharing on the owner's device: its status and pull cycle outlive the
   // team screen and go on behind the lock screen.
-  const partage = usePartageProprietaire({ ctx, profil, modeCollaborateur, onDonnees: () => void recompter() });
+  const partage = usePartageProprietaire({
+    ctx,
+    profil,
+    modeCollaborateur,
+    onDonnees: () => void recompter(),
+    onConflits: (nouveaux) => {
+      dialogues.current.conflitsSync.ajouter(nouveaux);
+    },
+  });
 
   useEffect(() => {
     const arret = { demande: false };

@@ -27,7 +27,7 @@ export interface ProprietesEcranEquipe {
   profil: ProfilOrganisation;
   partage: PartageProprietaire;
   /** Merges a package file; conflicts go to the frame's dialog. */
-  onImporterPaquet: (fichier: Blob) => Promise<{ message: string }>;
+  onImporterPaquet: (fichier: Blob) => Promise<{ ok: boolean; message: string }>;
   /** Clock and random source; tests give their own. */
   horloge?: Horloge;
 }
@@ -550,7 +550,8 @@ export function EcranEquipe(p: ProprietesEcranEquipe) {
                 input.value = '';
                 if (fichier === undefined) return;
                 void travailler(async () => {
-                  informer((await p.onImporterPaquet(fichier)).message);
+                  const r = await p.onImporterPaquet(fichier);
+                  informer(r.message, !r.ok);
                 });
               }}
             />

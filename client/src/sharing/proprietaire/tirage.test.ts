@@ -44,7 +44,7 @@ describe('applying a pulled batch', () => {
     b.ctx.db.table(STOCKS).hook('creating').unsubscribe(refus);
     // A new pull arrives meanwhile: it goes after what is left.
     await garderTirage(b.ctx, tirage([upsert(VENTES, 'v2')]));
-    expect(await appliquerLot(b.ctx)).toEqual({ appliquees: 3, comptes: false, invitations: false });
+    expect(await appliquerLot(b.ctx)).toEqual({ appliquees: 3, comptes: false, invitations: false, conflits: [] });
     expect(await b.ctx.db.meta.get('wifi_lot_en_attente')).toBeUndefined();
     expect(await journal(b)).toEqual([
       'awa CREATION ventes_avicoles:v1',

@@ -6,11 +6,12 @@
  * a window closed between pull and apply, loses nothing: what is left is
  * applied first at the next cycle, also after a restart.
  */
+import { conflitSuppression, nomsComptes, type ConflitSync } from '../../backup/conflits';
 import { avecCalcules, moduleParTable, TABLES_MODULES } from '../../records/catalogue';
 import type { Contexte } from '../../records/contexte';
 import { tableModule } from '../../records/db';
 import { ecrireEntreeJournal } from '../../records/journal';
-import { sauverEnregistrement, supprimerEnregistrements, type EnregistrementPartiel } from '../../records/store';
+import { modifieApres, sauverEnregistrement, supprimerEnregistrements, type EnregistrementPartiel } from '../../records/store';
 import { fusionnerInvitations, lireInvitations, ecrireInvitations } from '../equipe/invitations';
 import type { MutationTiree, ResultatTirage } from './commandes';
 
@@ -23,8 +24,16 @@ export const UTILISATEUR_WIFI = 'collab_wifi';
 /** Only these fields of an account can change on the server (a collaborator's first access). */
 const CHAMPS_IDENTIFIANTS = ['sel_hex', 'pin_hash_hex', 'mot_de_passe_hash_hex'] as const;
 
+/**
+ * A kept change. The server's queued delete carries no time of its own: a
+ * delete is queued after the pull before the one that brought it, so that
+ * pull's start is kept with it as the earliest the deletion can have been
+ * made (`supprimee_apres`).
+ */
+export type MutationGardee = MutationTiree & { supprimee_apres?: string };
+
 export interface LotTire {
-  mutations: MutationTiree[];
+  mutations: MutationGardee[];
   comptes_maj: unknown[] | null;
   invitations_maj: unknown[] | null;
 }
@@ -34,6 +43,8 @@ export interface BilanApplication {
   appliquees: number;
   comptes: boolean;
   invitations: boolean;
+  /** Collaborators' deletions of records changed here since: for the conflict dialog. */
+  conflits: ConflitSync[];
 }
 
 function objet(v: unknown): Record<string, unknown> | null {
@@ -73,13 +84,16 @@ export function tirageVide(r: ResultatTirage): boolean {
 /**
  * Adds a pull's result to the kept batch, in one transaction. Later account
  * and invitation lists replace earlier ones: each is the server's whole list.
+ * `depuis`: when the previous pull started, kept with each delete.
  */
-export async function garderTirage(ctx: Contexte, r: ResultatTirage): Promise<void> {
+export async function garderTirage(ctx: Contexte, r: ResultatTirage, depuis?: string): Promise<void> {
   if (tirageVide(r)) return;
+  const mutations: MutationGardee[] =
+    depuis === undefined ? r.mutations : r.mutations.map((m) => (m.type === 'delete' ? { ...m, supprimee_apres: depuis } : m));
   await ctx.db.transaction('rw', ctx.db.meta, async () => {
     const lot = await lireLot(ctx);
     await ecrireLot(ctx, {
-      mutations: [...lot.mutations, ...r.mutations],
+      mutations: [...lot.mutations, ...mutations],
       comptes_maj: Array.isArray(r.comptes_maj) ? r.comptes_maj : lot.comptes_maj,
       invitations_maj: Array.isArray(r.invitations_maj) ? r.invitations_maj : lot.invitations_maj,
     });
@@ -92,12 +106,13 @@ function texte(v: unknown): string {
 
 /**
  * Applies one queued change within the caller's transaction. Returns whether
- * a module record was written or deleted. A change aimed at any other store
+ * a module record was written or deleted, or the conflict of a delete that
+ * would discard a change made here after it. A change aimed at any other store
  * (accounts, settings, journal…) is refused and journaled: the server takes
  * any table name, and the owner's device must not let a collaborator write
  * an account or a setting.
  */
-async function appliquerMutation(ctx: Contexte, m: MutationTiree): Promise<boolean> {
+async function appliquerMutation(ctx: Contexte, m: MutationGardee, noms: ReadonlyMap<string, string>): Promise<boolean | ConflitSync> {
   const utilisateur = texte(m.utilisateur) === '' ? UTILISATEUR_WIFI : texte(m.utilisateur);
   const table = texte(m.table);
   const record = objet(m.record);
@@ -110,7 +125,13 @@ async function appliquerMutation(ctx: Contexte, m: MutationTiree): Promise<boole
     return false;
   }
   if (estSuppression) {
-    await supprimerEnregistrements(ctx, table, [texte(m.id)], utilisateur);
+    const id = texte(m.id);
+    const apres = texte(m.supprimee_apres);
+    const existant = apres === '' ? undefined : await tableModule(ctx.db, table).get(id);
+    if (existant !== undefined && modifieApres(existant, apres)) {
+      return conflitSuppression({ table, id, deleted_at: apres, deleted_by: utilisateur }, existant, 'wifi', noms);
+    }
+    await supprimerEnregistrements(ctx, table, [id], utilisateur);
     return true;
   }
   if (record === null || texte(record.id) === '') return false;
@@ -165,21 +186,25 @@ function identifiantsMisAJour(local: Record<string, unknown>, distant: Record<st
 
 /** Applies the kept batch: changes in order, then accounts, then invitations. Fails with the first failing write. */
 export async function appliquerLot(ctx: Contexte): Promise<BilanApplication> {
-  const bilan: BilanApplication = { appliquees: 0, comptes: false, invitations: false };
+  const bilan: BilanApplication = { appliquees: 0, comptes: false, invitations: false, conflits: [] };
   // Nearly every cycle finds nothing kept: one read instead of three write transactions.
   const garde = await lireLot(ctx);
   if (garde.mutations.length === 0 && garde.comptes_maj === null && garde.invitations_maj === null) return bilan;
   const stores = TABLES_MODULES.map((t) => tableModule(ctx.db, t));
+  const noms = garde.mutations.some((m) => m.type === 'delete') ? await nomsComptes(ctx) : new Map<string, string>();
   for (;;) {
     const suite = await ctx.db.transaction('rw', [...stores, ctx.db.journal, ctx.db.meta], async () => {
       const lot = await lireLot(ctx);
       const m = lot.mutations[0];
-      if (m === undefined) return false;
-      if (await appliquerMutation(ctx, m)) bilan.appliquees += 1;
+      if (m === undefined) return null;
+      const issue = await appliquerMutation(ctx, m, noms);
       await ecrireLot(ctx, { ...lot, mutations: lot.mutations.slice(1) });
-      return true;
+      return issue;
     });
-    if (!suite) break;
+    if (suite === null) break;
+    // Counted once written: a failed transaction leaves the change kept.
+    if (suite === true) bilan.appliquees += 1;
+    else if (suite !== false) bilan.conflits.push(suite);
   }
   await ctx.db.transaction('rw', [ctx.db.comptes, ctx.db.meta], async () => {
     const lot = await lireLot(ctx);

@@ -4,8 +4,9 @@
  * revocation of a device. Locking the device does not stop the cycle.
  */
 import { useEffect, useRef, useState } from 'preact/hooks';
+import type { ConflitSync } from '../../backup/conflits';
 import { hostDisponible, texteErreur } from '../../host/bridge';
-import type { Contexte } from '../../records/contexte';
+import { texteInstant, type Contexte } from '../../records/contexte';
 import { ajouterEntreeJournal } from '../../records/journal';
 import type { ProfilOrganisation } from '../../records/profil';
 import { generationSnapshot, suivreGeneration } from './changements';
@@ -50,6 +51,8 @@ export interface OptionsPartage {
   onDonnees: () => void;
   /** Accounts were changed by a pull. */
   onComptes?: () => void;
+  /** Collaborators deleted records changed here since: the frame queues them for the conflict dialog. */
+  onConflits?: (conflits: readonly ConflitSync[]) => void;
 }
 
 export interface PartageProprietaire {
@@ -92,6 +95,9 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
   const opts = useRef(options);
   opts.current = options;
   const enCours = useRef(false);
+  // When the last pull that answered was asked: a delete pulled next was
+  // queued after it. Until one answers, the page's start stands in.
+  const depuis = useRef(new Date().toISOString());
   // Generation of the data behind the last snapshot the server received.
   const poussee = useRef<number | null>(null);
 
@@ -142,6 +148,7 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
       opts.current.onDonnees();
       window.dispatchEvent(new Event(EVENEMENT_DONNEES_LAN));
     }
+    if (bilan.conflits.length > 0) opts.current.onConflits?.(bilan.conflits);
     if (bilan.comptes) opts.current.onComptes?.();
     if (bilan.comptes || bilan.invitations) setVersionEquipe((v) => v + 1);
   };
@@ -153,9 +160,12 @@ export function usePartageProprietaire(options: OptionsPartage): PartagePropriet
     try {
       // What an earlier cycle left goes first, in its order.
       signaler(await appliquerLot(ctx));
+      const appel = texteInstant(ctx.maintenant());
       const tire = await tirerMutations();
+      const borne = depuis.current;
+      depuis.current = appel;
       if (!tirageVide(tire)) {
-        await garderTirage(ctx, tire);
+        await garderTirage(ctx, tire, borne);
         signaler(await appliquerLot(ctx));
       }
       // A new status re-renders the whole frame: only when the server's answer moved.

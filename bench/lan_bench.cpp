@@ -16,14 +16,20 @@
 //                                        body of nested empty arrays to the
 //                                        mutate, sign-in and join routes;
 //                                        prints the peak memory it cost
+//   kestor-lan-bench guesses SECONDS     wrong PINs for one account from 16
+//                                        connections (4 addresses) for SECONDS;
+//                                        prints the answers' rate once the
+//                                        brake has reached its longest hold
 //
 // Records are realistic records of the five modules, generated from a fixed
 // seed, with their system fields.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -376,6 +382,70 @@ int burst() {
   return 0;
 }
 
+// An attacker on the Wi-Fi guessing one account's PIN: 16 connections from
+// 4 loopback addresses send wrong PINs back to back, with the real holds.
+int guesses(int seconds) {
+  constexpr int kAddresses = 4;
+  constexpr int kPerAddress = 4;
+  std::vector<double> answered; // seconds since the start, in answer order
+  std::mutex answered_mutex;
+  std::atomic<bool> stop{false};
+  const auto t0 = Clock::now();
+  std::vector<std::thread> clients;
+  {
+    kestor::AppState state;
+    state.wifi.restrict_to_loopback();
+    kestor::CommandTable table;
+    kestor::install_commands(table, state, kestor::system_file_services());
+    const std::uint16_t port = start_server(table, snapshot_text(10));
+    const std::string body = json({{"identifiant", "awa"}, {"pin_hash_hex", std::string(64, '9')}}).dump();
+    const std::string request =
+        "POST /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
+    for (int a = 0; a < kAddresses; ++a) {
+      for (int c = 0; c < kPerAddress; ++c) {
+        clients.emplace_back([&, a] {
+          const std::string from = "127.0.0." + std::to_string(a + 2);
+          while (!stop) {
+            auto connection = kestor::platform::Connection::connect("127.0.0.1", port, from);
+            if (!connection) return;
+            connection.value().set_timeouts(std::chrono::seconds(600));
+            connection.value().write_all(request);
+            std::string answer;
+            char buf[4096];
+            for (long got; (got = connection.value().read(buf, sizeof buf)) > 0;)
+              answer.append(buf, static_cast<std::size_t>(got));
+            if (stop || answer.rfind("HTTP/1.1 401", 0) != 0) return;
+            std::lock_guard lock(answered_mutex);
+            answered.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+          }
+        });
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+    // The runtime goes here: held answers and waiting turns end at once.
+  }
+  for (std::thread& client : clients)
+    client.join();
+  std::lock_guard lock(answered_mutex);
+  std::printf("%zu wrong PINs answered in %d s from %d connections (%d addresses)\n", answered.size(), seconds,
+              kAddresses * kPerAddress, kAddresses);
+  // The steady rate: answers after the hold has reached its longest
+  // (5 free failures, then 1 s more each, up to 10 s).
+  constexpr std::size_t kRampAnswers = 5 + 10;
+  if (answered.size() < kRampAnswers + 2) {
+    std::printf("run too short to reach the longest hold\n");
+    return 0;
+  }
+  const double span = answered.back() - answered[kRampAnswers - 1];
+  const double rate = static_cast<double>(answered.size() - kRampAnswers) / span;
+  std::printf("steady rate: %.3f guesses/s per account (%zu answers over %.1f s)\n", rate,
+              answered.size() - kRampAnswers, span);
+  std::printf("exhausting 1 000 000 PINs: %.0f days\n", 1e6 / rate / 86400);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -384,6 +454,7 @@ int main(int argc, char** argv) {
   if (mode == "memory" && argc > 2) return memory(std::stoi(argv[2]));
   if (mode == "serve" && argc > 3) return serve(std::stoi(argv[2]), argv[3]);
   if (mode == "burst") return burst();
+  if (mode == "guesses" && argc > 2) return guesses(std::stoi(argv[2]));
   std::fprintf(stderr, "usage: kestor-lan-bench intake | memory RECORDS | serve RECORDS BODY_FILE | burst\n");
   return 2;
 }

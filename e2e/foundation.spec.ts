@@ -119,10 +119,10 @@ test.describe('avec le pont du harnais', () => {
     expect(existsSync(join(harness.home, 'pwned'))).toBe(false);
 
     // A file where the folder should be: the failure comes back as a message.
-    writeFileSync(join(harness.home, 'Documents', 'bloque'), 'x');
+    writeFileSync(join(harness.home, 'Documents', 'KESTOR'), 'x');
     const failed = await page.evaluate(() =>
       window.kestor!.invoke('enregistrer_fichier_local', {
-        dossierApp: 'bloque',
+        dossierApp: 'KESTOR',
         nomFichier: 'a.csv',
         contenuBase64: '',
         ouvrirApres: false,

@@ -197,7 +197,7 @@ std::optional<Request> read_request(Stream& stream, const BodyLimit& body_limit,
   request.path = decode_component(std::string_view(request.target).substr(0, question));
   if (question != std::string::npos) request.query = request.target.substr(question + 1);
 
-  // Only two headers matter; when one is repeated, the last occurrence wins.
+  // Only these headers matter; when one is repeated, the last occurrence wins.
   std::string_view rest =
       first_line_end == std::string_view::npos ? std::string_view() : head.substr(first_line_end + 2);
   while (!rest.empty()) {
@@ -210,6 +210,8 @@ std::optional<Request> read_request(Stream& stream, const BodyLimit& body_limit,
     const std::string_view value = trim(line.substr(colon + 1));
     if (name == "authorization") request.bearer = parse_bearer(value);
     if (name == "content-length") request.content_length = parse_content_length(value);
+    if (name == "host") request.host = std::string(value);
+    if (name == "origin") request.origin = std::string(value);
   }
   if (body_limit) request.content_length = std::min(request.content_length, body_limit(request));
 

@@ -56,8 +56,10 @@ struct Request {
   std::string path;   // decoded, valid UTF-8
   std::string query;  // raw, without the "?"
   std::optional<std::string> bearer;
-  std::size_t content_length = 0; // announced, capped at kBodyLimit and the route's limit
-  std::string body;               // at most content_length bytes; fewer when the peer stopped early
+  std::optional<std::string> host;   // the Host header, trimmed
+  std::optional<std::string> origin; // the Origin header, trimmed
+  std::size_t content_length = 0;    // announced, capped at kBodyLimit and the route's limit
+  std::string body;                  // at most content_length bytes; fewer when the peer stopped early
 };
 
 // The most body bytes a request may bring, decided from its head (method and

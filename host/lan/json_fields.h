@@ -107,6 +107,61 @@ inline bool elements_within(std::string_view text, std::size_t limit = kMaxJsonE
   return true;
 }
 
+// A JSON text whose escapes of lone UTF-16 surrogates (half a pair, which
+// JavaScript strings may hold and JSON.stringify writes out as an escape of
+// D800 to DFFF) are replaced by the escape of FFFD, the replacement character: the reader refuses them,
+// and one such character in a record must not stop the whole snapshot.
+// Nothing when there is none, which is the usual case: no copy is made.
+inline std::optional<std::string> without_lone_surrogates(std::string_view text) {
+  const auto unit_at = [&](std::size_t i) -> int { // the code unit of "\uXXXX" at i, or -1
+    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+    int value = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+      const char c = text[k];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return -1;
+      value = value * 16 + digit;
+    }
+    return value;
+  };
+  std::optional<std::string> out;
+  std::size_t copied = 0; // text[0, copied) is already in out
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      in_string = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    const int unit = unit_at(i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      ++i; // the escaped character
+      continue;
+    }
+    if (unit <= 0xDBFF) {
+      const int next = unit_at(i + 6);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        i += 11; // a whole pair
+        continue;
+      }
+    }
+    if (!out) out.emplace().reserve(text.size());
+    out->append(text.substr(copied, i - copied)).append("\\ufffd");
+    copied = i + 6;
+    i += 5;
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
 // Compact, keys in ascending byte order (nlohmann's objects are std::maps).
 // Texts are valid UTF-8 by construction; a stray invalid byte would be
 // replaced rather than abort an answer.

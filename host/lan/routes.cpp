@@ -1,5 +1,6 @@
 #include "lan/routes.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -109,13 +110,94 @@ ApiResult from_answer(ApiAnswer answer) {
   return {json_answer(answer.status, answer.body), answer.save_state};
 }
 
+char lower_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Four decimal numbers of 0 to 255 separated by dots.
+bool is_ipv4(std::string_view text) {
+  int parts = 0;
+  while (true) {
+    const std::size_t dot = text.find('.');
+    const std::string_view part = text.substr(0, dot);
+    if (!all_digits(part) || part.size() > 3 || std::stoi(std::string(part)) > 255) return false;
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    text.remove_prefix(dot + 1);
+  }
+  return parts == 4;
+}
+
+// A name under ".test": letters, digits, "-" and dots.
+bool is_test_name(std::string_view name) {
+  constexpr std::string_view kTestDomain = ".test";
+  if (name.size() <= kTestDomain.size()) return false;
+  std::string lower;
+  for (const char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.')) {
+      return false;
+    }
+    lower += lower_ascii(c);
+  }
+  return lower.ends_with(kTestDomain);
+}
+
+// "192.168.1.5", "192.168.1.5:47820" or "[fe80::1]:47820".
+bool host_is_address(std::string_view host, bool test_names) {
+  std::string_view address = host;
+  if (host.starts_with("[")) {
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos || close < 3) return false;
+    const std::string_view inside = host.substr(1, close - 1);
+    const bool ipv6 = std::all_of(inside.begin(), inside.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
+    });
+    const std::string_view rest = host.substr(close + 1);
+    return ipv6 && (rest.empty() || (rest.starts_with(":") && all_digits(rest.substr(1)) && rest.size() <= 6));
+  }
+  if (const std::size_t colon = host.rfind(':'); colon != std::string_view::npos) {
+    const std::string_view port = host.substr(colon + 1);
+    if (!all_digits(port) || port.size() > 5) return false;
+    address = host.substr(0, colon);
+  }
+  return is_ipv4(address) || (test_names && is_test_name(address));
+}
+
+bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  return true;
+}
+
 } // namespace
+
+std::optional<std::string> foreign_request(const Request& request, bool test_names) {
+  const bool has_host = request.host && !request.host->empty();
+  if (has_host && !host_is_address(*request.host, test_names)) {
+    return "Adresse du serveur non reconnue : ouvrez l'adresse IP affichée par l'appareil maître.";
+  }
+  if (request.origin && (!has_host || !same_text_ignoring_case(*request.origin, "http://" + *request.host))) {
+    return "Requête venue d'une autre page refusée.";
+  }
+  return std::nullopt;
+}
+
+Response foreign_answer(const Request& request, std::string_view message) {
+  if (is_api_route(request)) return json_answer(403, {{"ok", false}, {"erreur", message}});
+  return text_answer(403, message);
+}
 
 json body_object(const Request& request) {
   if (request.method != "POST" || !nesting_within(request.body) || !elements_within(request.body)) {
     return json::object();
   }
-  json body = json::parse(request.body, nullptr, false);
+  const std::optional<std::string> repaired = without_lone_surrogates(request.body);
+  json body = json::parse(repaired ? *repaired : request.body, nullptr, false);
   return body.is_object() ? body : json::object();
 }
 

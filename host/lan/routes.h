@@ -3,6 +3,7 @@
 // marker, and the answers of the API under "/api/wifi/".
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,17 @@ json body_object(const Request& request);
 // up to this many, other routes up to kBodyLimit.
 inline constexpr std::size_t kSmallBodyLimit = 8192;
 std::size_t body_limit(const Request& request);
+
+// Requests from pages that are not the server's own: a Host that is a name
+// rather than an IP address (a page whose name was rebound to this device's
+// address), or an Origin other than "http://" + Host (a page elsewhere
+// posting here). A missing Host (HTTP/1.0) or Origin (not a browser, or a
+// same-origin GET) is accepted. `test_names` also accepts names under the
+// reserved ".test" domain, for the test harness. Nothing when accepted, else
+// the French refusal. OPTIONS requests are answered before this check.
+std::optional<std::string> foreign_request(const Request& request, bool test_names = false);
+// The refusal of such a request: 403, in the API's error form on its routes.
+Response foreign_answer(const Request& request, std::string_view message);
 
 // Decides the answer of a request that is_api_route accepted, with its
 // parsed body; the sharing state is locked.

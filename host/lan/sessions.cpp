@@ -91,6 +91,21 @@ std::string body_text(const json& body, std::string_view key) {
   return text_or(body, key);
 }
 
+// Revokes the account's oldest open sessions beyond kSessionsPerAccount
+// (the list is in sign-in order).
+void end_oldest_sessions(json& sessions, const std::string& account_id) {
+  std::size_t open = 0;
+  for (const json& session : sessions)
+    if (text_or(session, "compte_id") == account_id && !is_true(session, "revoquee")) ++open;
+  for (json& session : sessions) {
+    if (open <= kSessionsPerAccount) break;
+    if (text_or(session, "compte_id") == account_id && !is_true(session, "revoquee")) {
+      session["revoquee"] = true;
+      --open;
+    }
+  }
+}
+
 } // namespace
 
 ApiAnswer refusal(int status, std::string_view message) {
@@ -232,6 +247,7 @@ ApiAnswer sign_in(SharingState& state, const json& body, std::uint64_t now_ms) {
       {"expire_le_ms", now_ms + kSessionLifetimeMs},
       {"revoquee", false},
   });
+  end_oldest_sessions(state.sessions, text_or(*account, "id"));
   return {200,
           {{"ok", true},
            {"token", token.value()},

@@ -16,6 +16,12 @@ namespace kestor::lan {
 inline constexpr std::string_view kDefaultDeviceLabel = "Appareil collaborateur";
 inline constexpr std::size_t kDeviceLabelCharacters = 80;
 inline constexpr int kTokenGroups = 4;
+// Sessions of one account left open at once. A collaborator works from a
+// phone, perhaps a second phone or a tablet and the farm's PC, and a browser
+// that lost its storage signs in again while its old session is still alive:
+// eight leaves room for all of that. A new sign-in beyond them ends the
+// account's oldest, so that repeated sign-ins cannot fill the device list.
+inline constexpr std::size_t kSessionsPerAccount = 8;
 
 // The decision of an API route: its status, its JSON body, and whether the
 // state file must be saved before the answer goes out.

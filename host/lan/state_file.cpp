@@ -24,13 +24,18 @@ std::optional<nlohmann::json> read_state_file(const std::filesystem::path& path)
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+  const std::optional<std::string> repaired = without_lone_surrogates(text);
+  nlohmann::json document = nlohmann::json::parse(repaired ? *repaired : text, nullptr, false);
   if (document.is_discarded()) return std::nullopt;
   return document;
 }
 
 Status write_state_file(const std::filesystem::path& path, const nlohmann::json& document) {
-  return platform::write_private_file(path, to_text(document));
+  return write_state_text(path, to_text(document));
+}
+
+Status write_state_text(const std::filesystem::path& path, std::string_view text) {
+  return platform::write_private_file(path, text);
 }
 
 } // namespace kestor::lan

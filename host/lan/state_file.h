@@ -29,5 +29,7 @@ std::optional<nlohmann::json> read_state_file(const std::filesystem::path& path)
 
 // Owner-only, written whole to a temporary file and renamed over the old one.
 Status write_state_file(const std::filesystem::path& path, const nlohmann::json& document);
+// The same with the document already serialised.
+Status write_state_text(const std::filesystem::path& path, std::string_view text);
 
 } // namespace kestor::lan

@@ -86,6 +86,7 @@ void WifiRuntime::restrict_to_loopback() {
   // cap on the whole test run.
   server_.set_max_per_address(options_.server.max_connections);
   options_.probe = [](std::string_view, std::uint16_t) -> Result<std::string> { return std::string(kLoopback); };
+  test_names_allowed_ = true;
 }
 
 std::optional<std::filesystem::path> WifiRuntime::state_file_path() {
@@ -98,11 +99,39 @@ void WifiRuntime::read_state_file_locked() {
   if (const auto document = read_state_file(*path)) apply_state_file(state_, *document, options_.now_ms());
 }
 
-void WifiRuntime::save_state_file_locked() {
-  const auto path = state_file_path();
+std::optional<WifiRuntime::StateSave> WifiRuntime::take_state_save_locked() {
   prune_sessions(state_, options_.now_ms());
+  const auto path = state_file_path();
+  if (!path) return std::nullopt;
+  return StateSave{*path, to_text(state_file_document(state_)), ++saves_taken_};
+}
+
+void WifiRuntime::write_state_save(const std::optional<StateSave>& save) {
+  if (!save) return;
+  std::lock_guard lock(file_mutex_);
+  // A later state already written wins over this one.
+  if (save->sequence <= saves_written_) return;
+  saves_written_ = save->sequence;
   // A failed save is not fatal: the server goes on with its memory.
-  if (path) (void)write_state_file(*path, state_file_document(state_));
+  (void)write_state_text(save->path, save->text);
+}
+
+bool WifiRuntime::take_turn(const std::string& key) {
+  std::unique_lock lock(hold_mutex_);
+  const std::uint64_t ticket = turns_[key].next++;
+  hold_ended_.wait(lock, [&] { return closing_ || turns_[key].serving == ticket; });
+  if (turns_[key].serving == ticket) return true;
+  // Closing: the ticket is given up; those behind it go in turn.
+  return false;
+}
+
+void WifiRuntime::end_turn(const std::string& key) {
+  {
+    std::lock_guard lock(hold_mutex_);
+    Turns& turns = turns_[key];
+    if (++turns.serving == turns.next) turns_.erase(key);
+  }
+  hold_ended_.notify_all();
 }
 
 std::string WifiRuntime::probe_lan_address() const {
@@ -115,6 +144,8 @@ std::string WifiRuntime::probe_lan_address() const {
 }
 
 Result<nlohmann::json> WifiRuntime::start(std::uint16_t port, std::string_view snapshot_json) {
+  const std::optional<std::string> repaired = without_lone_surrogates(snapshot_json);
+  if (repaired) snapshot_json = *repaired;
   // An unreadable snapshot is ignored here (the push command reports it);
   // then the state file is not read either.
   nlohmann::json snapshot = nesting_within(snapshot_json) ? nlohmann::json::parse(snapshot_json, nullptr, false)
@@ -170,6 +201,8 @@ nlohmann::json WifiRuntime::status() {
 }
 
 Result<nlohmann::json> WifiRuntime::push_snapshot(std::string_view snapshot_json) {
+  const std::optional<std::string> repaired = without_lone_surrogates(snapshot_json);
+  if (repaired) snapshot_json = *repaired;
   if (!nesting_within(snapshot_json)) {
     return Error{"Snapshot JSON invalide : imbrication de plus de " + std::to_string(kMaxJsonDepth) + " niveaux."};
   }
@@ -190,9 +223,13 @@ nlohmann::json WifiRuntime::pull() {
 }
 
 void WifiRuntime::revoke(std::string_view token) {
-  std::lock_guard lock(mutex_);
-  revoke_token(state_, token);
-  save_state_file_locked();
+  std::optional<StateSave> save;
+  {
+    std::lock_guard lock(mutex_);
+    revoke_token(state_, token);
+    save = take_state_save_locked();
+  }
+  write_state_save(save);
 }
 
 void WifiRuntime::hold(std::chrono::milliseconds duration) {
@@ -222,8 +259,23 @@ Response WifiRuntime::api_response(const Request& request, const std::string& cl
 
   const bool joining = request.path == "/api/wifi/rejoindre";
   const bool signing_in = request.path == "/api/wifi/login";
+  // Taken before the attempt is decided: a right guess among parallel
+  // wrong ones must not be answered while they are held.
+  std::string turn_key;
+  if (signing_in) turn_key = identifier_key(text_or(*body, "identifiant"));
+  const bool in_turn = signing_in && take_turn(turn_key);
+  struct EndTurn {
+    WifiRuntime* runtime;
+    const std::string& key;
+    bool held;
+    ~EndTurn() {
+      if (held) runtime->end_turn(key);
+    }
+  } end_turn_at_exit{this, turn_key, in_turn};
+
   std::string account_key;
   Response response = internal_error();
+  std::optional<StateSave> save;
   {
     std::lock_guard lock(mutex_);
     try {
@@ -234,11 +286,16 @@ Response WifiRuntime::api_response(const Request& request, const std::string& cl
         if (find_account(state_.comptes, identifier)) account_key = "compte:" + identifier_key(identifier);
       }
       ApiResult result = api_answer(state_, cache_, request, *body, options_.now_ms());
-      if (result.save_state) save_state_file_locked();
+      if (result.save_state) save = take_state_save_locked();
       response = std::move(result.response);
     } catch (...) {
       response = internal_error();
     }
+  }
+  try {
+    write_state_save(save);
+  } catch (...) {
+    // Out of memory writing the file: the change stays in memory.
   }
 
   if (joining) {
@@ -265,10 +322,14 @@ void WifiRuntime::serve(Stream& stream) {
 
   Response response;
   try {
-    if (is_api_route(*request)) {
-      response = api_response(*request, stream.peer_address());
-    } else if (is_preflight(*request)) {
+    // A preflight is answered alike for every page: without CORS headers it
+    // grants nothing.
+    if (is_preflight(*request)) {
       response = preflight_answer();
+    } else if (const auto foreign = foreign_request(*request, test_names_allowed_)) {
+      response = foreign_answer(*request, *foreign);
+    } else if (is_api_route(*request)) {
+      response = api_response(*request, stream.peer_address());
     } else if (is_static_request(*request)) {
       response = static_answer(options_.files, request->path);
     } else {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -76,6 +77,9 @@ public:
   // Test harness only: listen on 127.0.0.1 and report it as the address, so
   // that no test ever reaches the server through another interface; all
   // clients then share one address, so its connection cap is the total.
+  // Names of the reserved ".test" domain (never resolved by real DNS) are
+  // then accepted as Host, so that a browser can see the page as an insecure
+  // origin, as a phone sees the LAN address.
   void restrict_to_loopback();
 
   // demarrer_serveur_wifi: the status object with `actif` true.
@@ -104,8 +108,22 @@ public:
   std::optional<std::filesystem::path> state_file_path();
 
 private:
+  // The state file's text, taken under the lock and written after it is
+  // released: a disk that is slow to sync must not hold up the owner's
+  // commands. Numbered, so that an earlier state never replaces a later one.
+  struct StateSave {
+    std::filesystem::path path;
+    std::string text;
+    std::uint64_t sequence = 0;
+  };
   void read_state_file_locked();
-  void save_state_file_locked();
+  std::optional<StateSave> take_state_save_locked();
+  void write_state_save(const std::optional<StateSave>& save);
+  // One sign-in per account at a time, first come first served: the held
+  // answer of a failure keeps the account's turn, so parallel connections
+  // do not multiply the guesses per account.
+  bool take_turn(const std::string& key);
+  void end_turn(const std::string& key);
   std::string probe_lan_address() const;
   Response api_response(const Request& request, const std::string& client);
   void hold(std::chrono::milliseconds duration);
@@ -120,6 +138,15 @@ private:
   std::mutex hold_mutex_;
   std::condition_variable hold_ended_;
   bool closing_ = false;
+  struct Turns {
+    std::uint64_t next = 0;    // tickets handed out
+    std::uint64_t serving = 0; // the ticket whose turn it is
+  };
+  std::map<std::string, Turns> turns_; // under hold_mutex_, only accounts being tried
+  std::mutex file_mutex_;              // writing the state file
+  std::uint64_t saves_taken_ = 0;      // under mutex_
+  std::uint64_t saves_written_ = 0;    // under file_mutex_
+  bool test_names_allowed_ = false;
   // Declared last: stopped, with its threads joined, before the state goes.
   ConnectionServer server_;
 };

@@ -39,6 +39,9 @@ Result<AppContext> build_context(std::string_view bridge_script) {
 }
 
 void install_commands(CommandTable& table, AppState& state, const FileServices& services) {
+  // No save has begun yet: what is there was left by a run that ended
+  // part-way through one.
+  remove_partial_leftovers(services);
   table.add({"enregistrer_fichier_local",
              {{"dossierApp", ArgType::Text},
               {"nomFichier", ArgType::Text},

@@ -1,7 +1,9 @@
 #include "files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "base64.h"
 #include "config.h"
@@ -26,12 +28,37 @@ bool allowed_in_url(unsigned char c) {
 }
 
 constexpr std::size_t kTransferIdBytes = 16;
+constexpr std::string_view kPartialMarker = ".partiel-";
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The application's folders under the base folder: its own, and the
+// default one an empty name falls back to.
+std::vector<std::string> own_folders() {
+  return {std::string(config::kProductName), std::string(config::kDefaultFolderName)};
+}
+
+// Windows gives these names to devices, with any extension: a file called
+// "nul.csv" cannot be written there, "com1.pdf" would go to a serial port.
+bool reserved_on_windows(std::string_view name) {
+  std::string stem = ascii_lower(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ')
+    stem.pop_back();
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
+}
 constexpr std::string_view kUnknownTransfer = "Transfert de fichier inconnu ou expiré.";
 
 // The path a save of `file_name` into `folder` writes, its folder created.
 // Both names are sanitised, so the path stays inside the base folder.
 Result<std::filesystem::path> destination(std::string_view folder, std::string_view file_name,
                                           const FileServices& services) {
+  if (const Status allowed = check_save_target(folder, file_name); !allowed) return Error{allowed.error()};
   const std::filesystem::path dir = base_folder(services) / sanitize_name(folder, config::kDefaultFolderName);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -49,6 +76,44 @@ Result<std::string> draw_transfer_id() {
 }
 
 } // namespace
+
+Status check_save_target(std::string_view folder, std::string_view file_name) {
+  const std::string folder_name = sanitize_name(folder, config::kDefaultFolderName);
+  const auto folders = own_folders();
+  if (std::find(folders.begin(), folders.end(), folder_name) == folders.end()) {
+    return Error{"Dossier non autorisé : les fichiers de l'application sont enregistrés dans « " +
+                 std::string(config::kProductName) + " »."};
+  }
+  const std::string name = sanitize_name(file_name, config::kDefaultFileName);
+  const std::string lower = ascii_lower(name);
+  if (!lower.ends_with(".pdf") && !lower.ends_with(".csv") && !lower.ends_with(".json")) {
+    return Error{"Type de fichier non autorisé : seuls les fichiers PDF, CSV et JSON sont enregistrés."};
+  }
+  if (reserved_on_windows(name)) return Error{"Nom de fichier réservé par Windows : " + name};
+  return success();
+}
+
+bool opens_after_saving(const std::filesystem::path& path) {
+  const std::string lower = ascii_lower(path.filename().string());
+  return lower.ends_with(".pdf") || lower.ends_with(".csv");
+}
+
+void remove_partial_leftovers(const FileServices& services) {
+  const std::filesystem::path base = base_folder(services);
+  for (const std::string& folder : own_folders()) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(base / folder, ec);
+    if (ec) continue; // no such folder yet
+    for (const auto& entry : entries) {
+      const std::string name = entry.path().filename().string();
+      std::error_code kind;
+      if (name.starts_with(".") && name.find(kPartialMarker) != std::string::npos && entry.is_regular_file(kind)) {
+        std::error_code removed;
+        std::filesystem::remove(entry.path(), removed);
+      }
+    }
+  }
+}
 
 FileServices system_file_services() {
   return {platform::env, platform::temp_folder, platform::open_with_default_program};
@@ -102,7 +167,7 @@ Result<std::string> save_file(const SaveRequest& request, const FileServices& se
   }
 
   // A file that cannot be opened is still saved.
-  if (request.open_after) (void)services.open(path.value().string());
+  if (request.open_after && opens_after_saving(path.value())) (void)services.open(path.value().string());
   return path.value().string();
 }
 
@@ -125,7 +190,7 @@ Result<std::string> PartialFiles::begin(std::string_view folder, std::string_vie
   std::lock_guard lock(mutex_);
   while (open_.size() >= kMaxOpen)
     open_.pop_front(); // its temporary file goes with it
-  open_.push_back({id.value(), std::move(file.value())});
+  open_.push_back({id.value(), std::move(file.value()), 0});
   return id.value();
 }
 
@@ -138,8 +203,16 @@ Status PartialFiles::append(std::string_view id, std::string_view content_base64
     outcome = Error{"Morceau de fichier trop volumineux (8 Mio de base64 au plus)."};
   } else if (auto bytes = base64_decode_strict(content_base64); !bytes) {
     outcome = Error{bytes.error()};
+  } else if (it->written + bytes.value().size() > max_transfer_bytes_) {
+    const bool whole_mib = max_transfer_bytes_ % (1u << 20) == 0;
+    outcome = Error{"Fichier trop volumineux (" +
+                    (whole_mib ? std::to_string(max_transfer_bytes_ >> 20) + " Mio"
+                               : std::to_string(max_transfer_bytes_) + " octets") +
+                    " au plus)."};
   } else if (auto written = it->file.append(bytes.value()); !written) {
     outcome = Error{"Écriture fichier impossible : " + written.error()};
+  } else {
+    it->written += bytes.value().size();
   }
   if (!outcome) open_.erase(it);
   return outcome;
@@ -157,7 +230,7 @@ Result<std::string> PartialFiles::finish(std::string_view id, bool open_after, c
     path = file.target();
   }
   // A file that cannot be opened is still saved.
-  if (open_after) (void)services.open(path.string());
+  if (open_after && opens_after_saving(path)) (void)services.open(path.string());
   return path.string();
 }
 

@@ -2,6 +2,7 @@
 // Saving the files the client builds (CSV, PDF, backups, packages) under the
 // user's Documents folder, and opening WhatsApp's click-to-chat links.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,23 @@ std::string sanitize_name(std::string_view name, std::string_view fallback);
 // by LOCALAPPDATA, else the temporary folder.
 std::filesystem::path base_folder(const FileServices& services);
 
+// What a save may write: the application's own folder ("KESTOR Plumora", or
+// "KESTOR" when the given name sanitises to nothing), and the kinds of file
+// the application makes (PDF, CSV, JSON backups and packages), under a name
+// Windows can hold (not CON, PRN, AUX, NUL, COM1-9 or LPT1-9, whatever the
+// extension and case). The error is the French refusal.
+Status check_save_target(std::string_view folder, std::string_view file_name);
+
+// Saved files opened afterwards when asked: documents and lists only. A
+// backup or a package is data to keep, not to hand to whatever program the
+// system associates with it.
+bool opens_after_saving(const std::filesystem::path& path);
+
+// Removes the temporary files (".NAME.partiel-XXXXXX") that saves in parts
+// interrupted by the end of the process left in the application's folders.
+// Called at start, before any save can begin.
+void remove_partial_leftovers(const FileServices& services);
+
 struct SaveRequest {
   std::string folder;
   std::string file_name;
@@ -59,8 +77,13 @@ class PartialFiles {
   static constexpr std::size_t kMaxOpen = 4;
   // Base64 accepted in one part: 8 MiB of text, 6 MiB of bytes.
   static constexpr std::size_t kMaxPartBase64 = 8u << 20;
+  // Bytes of one file saved in parts. The largest file so saved is a backup:
+  // 116 MiB for a farm of 20 000 sales and as many other records, the
+  // largest measured; four times that leaves room for years more.
+  static constexpr std::uint64_t kMaxTransferBytes = 512ull << 20;
 
   PartialFiles() = default;
+  explicit PartialFiles(std::uint64_t max_transfer_bytes) : max_transfer_bytes_(max_transfer_bytes) {}
   PartialFiles(const PartialFiles&) = delete;
   PartialFiles& operator=(const PartialFiles&) = delete;
 
@@ -76,9 +99,11 @@ class PartialFiles {
   struct Transfer {
     std::string id;
     platform::PendingFile file;
+    std::uint64_t written = 0;
   };
   std::deque<Transfer>::iterator find(std::string_view id);
 
+  std::uint64_t max_transfer_bytes_ = kMaxTransferBytes;
   mutable std::mutex mutex_;
   std::deque<Transfer> open_;  // oldest first
 };

@@ -197,8 +197,8 @@ TEST_F(TempDir, FailuresCarryTheirMessageAndWriteNothing) {
   EXPECT_GT(blocked.error().size(), std::string("Création dossier impossible : ").size());
 
   // A directory where the file should be.
-  fs::create_directories(dir_ / "Documents" / "K2" / "a.csv");
-  auto unwritable = kestor::save_file({"K2", "a.csv", "", false}, sys.services());
+  fs::create_directories(dir_ / "Documents" / "KESTOR Plumora" / "a.csv");
+  auto unwritable = kestor::save_file({"KESTOR Plumora", "a.csv", "", false}, sys.services());
   ASSERT_FALSE(unwritable.ok());
   EXPECT_TRUE(unwritable.error().starts_with("Écriture fichier impossible : ")) << unwritable.error();
 }
@@ -332,7 +332,8 @@ TEST_F(TempDir, PartsAreJoinedByteExactAndTheFileAppearsOnlyWhenFinished) {
   EXPECT_EQ(slurp(saved.value()), all);
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"sauvegarde.json"});
   EXPECT_EQ(fs::status(saved.value()).permissions() & fs::perms::others_read, fs::perms::others_read);
-  EXPECT_EQ(sys.opened, std::vector<std::string>{saved.value()});
+  // A backup is never handed to another program (see OnlyDocumentsAndListsAreOpenedAfterSaving).
+  EXPECT_TRUE(sys.opened.empty());
   EXPECT_EQ(files.open_count(), 0u);
 
   // A finished transfer is over.
@@ -347,8 +348,8 @@ TEST_F(TempDir, PartsGoWhereTheOneCallSaveGoes) {
   };
   const Row rows[] = {
       {"KESTOR Plumora", "pmr-sauvegarde-1.kestor.json"},
-      {"../../etc", "../passwd"},
-      {"/abs", "C:\\Windows\\x.json"},
+      {"../../etc", "../passwd.json"},
+      {"KESTOR Plumora", "C:\\Windows\\x.json"},
       {"..", ".."},
       {"", ""},
   };
@@ -370,9 +371,11 @@ TEST_F(TempDir, PartsGoWhereTheOneCallSaveGoes) {
   }
 
   // A file where the folder should be: the same refusal as the one-call save.
-  std::ofstream(dir_ / "Documents" / "Bloque") << "x";
+  sys.vars["USERPROFILE"] = (dir_ / "autre").string();
+  fs::create_directories(dir_ / "autre" / "Documents");
+  std::ofstream(dir_ / "autre" / "Documents" / "KESTOR Plumora") << "x";
   kestor::PartialFiles files;
-  auto blocked = files.begin("Bloque", "a.json", sys.services());
+  auto blocked = files.begin("KESTOR Plumora", "a.json", sys.services());
   ASSERT_FALSE(blocked.ok());
   EXPECT_TRUE(blocked.error().starts_with("Création dossier impossible : ")) << blocked.error();
   EXPECT_EQ(files.open_count(), 0u);
@@ -540,4 +543,136 @@ TEST_F(TempDir, PartsThroughTheCommandTable) {
   ASSERT_FALSE(late.ok());
   EXPECT_EQ(late.error(), "Transfert de fichier inconnu ou expiré.");
   EXPECT_EQ(names_in(dir_ / "Documents" / "KESTOR Plumora"), std::vector<std::string>{"b.json"});
+}
+
+TEST_F(TempDir, OnlyTheApplicationsFolderKindsAndNamesAreWritten) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const std::string folder_refused =
+      "Dossier non autorisé : les fichiers de l'application sont enregistrés dans « KESTOR Plumora ».";
+  const std::string kind_refused =
+      "Type de fichier non autorisé : seuls les fichiers PDF, CSV et JSON sont enregistrés.";
+  struct Row {
+    const char* folder;
+    const char* file;
+    std::string error; // empty: saved
+  };
+  const Row rows[] = {
+      {"KESTOR Plumora", "ventes-14-12-2026.csv", ""},
+      {"KESTOR Plumora", "Fiche.PDF", ""},
+      {"KESTOR Plumora", "pmr-sauvegarde-1.kestor.json", ""},
+      {"KESTOR Plumora", "sync-pmr-1.json", ""},
+      {"", "document.pdf", ""}, // the default folder
+      {"Finances", "budget.csv", folder_refused},
+      {"KESTOR Plumora 2", "a.csv", folder_refused},
+      {"KESTOR Plumora", "budget.xlsx", kind_refused},
+      {"KESTOR Plumora", "lancer.bat", kind_refused},
+      {"KESTOR Plumora", "x.sh", kind_refused},
+      {"KESTOR Plumora", "app.desktop", kind_refused},
+      {"KESTOR Plumora", "sans-extension", kind_refused},
+      {"KESTOR Plumora", "a.pdf.exe", kind_refused},
+      {"KESTOR Plumora", "CON.csv", "Nom de fichier réservé par Windows : CON.csv"},
+      {"KESTOR Plumora", "nul.pdf", "Nom de fichier réservé par Windows : nul.pdf"},
+      {"KESTOR Plumora", "Com1.json", "Nom de fichier réservé par Windows : Com1.json"},
+      {"KESTOR Plumora", "lpt9.tar.csv", "Nom de fichier réservé par Windows : lpt9.tar.csv"},
+      {"KESTOR Plumora", "aux .csv", "Nom de fichier réservé par Windows : aux .csv"},
+      {"KESTOR Plumora", "com10.csv", ""},
+      {"KESTOR Plumora", "console.csv", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.folder) + " | " + row.file);
+    auto single = kestor::save_file({row.folder, row.file, kestor::base64_encode("x"), false}, sys.services());
+    kestor::PartialFiles files;
+    auto parts = files.begin(row.folder, row.file, sys.services());
+    if (row.error.empty()) {
+      EXPECT_TRUE(single.ok()) << single.error();
+      EXPECT_TRUE(parts.ok()) << parts.error();
+    } else {
+      ASSERT_FALSE(single.ok());
+      EXPECT_EQ(single.error(), row.error);
+      ASSERT_FALSE(parts.ok());
+      EXPECT_EQ(parts.error(), row.error);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "Documents" / "Finances")) << "a refused folder was created";
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(dir_ / "Documents" / "KESTOR Plumora"))
+    written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"Fiche.PDF", "com10.csv", "console.csv", "pmr-sauvegarde-1.kestor.json",
+                                               "sync-pmr-1.json", "ventes-14-12-2026.csv"}));
+}
+
+TEST_F(TempDir, OnlyDocumentsAndListsAreOpenedAfterSaving) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path folder = dir_ / "Documents" / "KESTOR Plumora";
+  for (const char* name : {"a.pdf", "b.CSV", "c.kestor.json", "d.json"}) {
+    ASSERT_TRUE(kestor::save_file({"KESTOR Plumora", name, "", true}, sys.services()).ok());
+    kestor::PartialFiles files;
+    auto id = files.begin("KESTOR Plumora", std::string("parts-") + name, sys.services());
+    ASSERT_TRUE(id.ok());
+    ASSERT_TRUE(files.finish(id.value(), true, sys.services()).ok());
+  }
+  EXPECT_EQ(sys.opened, (std::vector<std::string>{(folder / "a.pdf").string(), (folder / "parts-a.pdf").string(),
+                                                  (folder / "b.CSV").string(), (folder / "parts-b.CSV").string()}));
+}
+
+TEST_F(TempDir, TransfersAreOwnerOnlyUntilDoneAndCapped) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  kestor::PartialFiles files;
+  auto id = files.begin("KESTOR Plumora", "s.kestor.json", sys.services());
+  ASSERT_TRUE(id.ok()) << id.error();
+  const fs::path folder = dir_ / "Documents" / "KESTOR Plumora";
+  fs::path partial;
+  for (const auto& entry : fs::directory_iterator(folder))
+    partial = entry.path();
+  ASSERT_TRUE(partial.filename().string().starts_with(".s.kestor.json.partiel-")) << partial;
+  EXPECT_EQ(fs::status(partial).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(files.append(id.value(), kestor::base64_encode("{}")).ok());
+  ASSERT_TRUE(files.finish(id.value(), false, sys.services()).ok());
+  // Once saved, the file is readable like any document.
+  EXPECT_EQ(fs::status(folder / "s.kestor.json").permissions() & fs::perms::others_read, fs::perms::others_read);
+
+  // A transfer beyond its cap ends, its temporary file removed.
+  kestor::PartialFiles capped(6);
+  auto big = capped.begin("KESTOR Plumora", "gros.kestor.json", sys.services());
+  ASSERT_TRUE(big.ok());
+  ASSERT_TRUE(capped.append(big.value(), kestor::base64_encode("12345")).ok());
+  ASSERT_TRUE(capped.append(big.value(), kestor::base64_encode("6")).ok());
+  const auto refused = capped.append(big.value(), kestor::base64_encode("7"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Fichier trop volumineux (6 octets au plus).");
+  EXPECT_EQ(capped.open_count(), 0u);
+  std::size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    left += entry.path().filename().string().find(".partiel-") != std::string::npos;
+  EXPECT_EQ(left, 0u);
+}
+
+TEST_F(TempDir, LeftoversOfInterruptedSavesGoAtStart) {
+  FakeSystem sys;
+  sys.vars["HOME"] = dir_.string();
+  const fs::path own = dir_ / "Documents" / "KESTOR Plumora";
+  const fs::path fallback = dir_ / "Documents" / "KESTOR";
+  const fs::path other = dir_ / "Documents" / "Finances";
+  for (const fs::path& folder : {own, fallback, other})
+    fs::create_directories(folder);
+  const std::vector<fs::path> leftovers = {own / ".pmr-sauvegarde-1.kestor.json.partiel-a1B2c3",
+                                           fallback / ".x.json.partiel-Zz9999"};
+  const std::vector<fs::path> kept = {own / "ventes.csv", own / "notes.partiel-a1B2c3.csv",
+                                      other / ".budget.json.partiel-a1B2c3"};
+  for (const fs::path& file : leftovers)
+    std::ofstream(file) << std::string(1024, 'x');
+  for (const fs::path& file : kept)
+    std::ofstream(file) << "garde";
+
+  kestor::AppState state;
+  kestor::CommandTable table;
+  kestor::install_commands(table, state, sys.services());
+  for (const fs::path& file : leftovers)
+    EXPECT_FALSE(fs::exists(file)) << file;
+  for (const fs::path& file : kept)
+    EXPECT_TRUE(fs::exists(file)) << file;
 }

@@ -2,7 +2,8 @@
 // handler (routing, static files, every API route with a valid session), and
 // any text as a pushed snapshot. After each input: no answer is malformed,
 // every JSON answer is compact with sorted keys, the tables are still arrays,
-// and the sharing state's lock is free again.
+// the sharing state's lock is free again, and what a phone left in the state
+// is within its bounds.
 //
 // Input: byte 0 picks the piece size and the mode, byte 1 the clock (steps of
 // 5 s, to cross the 5-minute idle limit); the rest is the request, where
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& raw :
          {request("GET", "/api/wifi/snapshot", ""), request("GET", "/api/wifi/info", ""),
           request("POST", "/api/wifi/mutate",
-                  R"({"op_uuid":"f1","type":"upsert","table":"ventes_avicoles","record":{"id":"v1"}})")}) {
+                  R"({"op_uuid":"6f702d31-0000-4000-8000-000000000001","type":"upsert","table":"ventes_avicoles","record":{"id":"v1"}})")}) {
       std::string authorised = raw;
       replace_all(authorised, "HTTP/1.1\r\n", "HTTP/1.1\r\nAuthorization: Bearer " + manager_token + "\r\n");
       check_answer(answer_to(runtime, authorised));
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   replace_all(raw, "@G@", manager_token);
   check_answer(answer_to(runtime, raw, piece));
   check_state(runtime, revision);
+  check_phone_bounds(runtime);
   (void)runtime.pull();
   return 0;
 }

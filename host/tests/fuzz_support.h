@@ -13,12 +13,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "assets.h"
 #include "lan/http.h"
+#include "lan/json_fields.h"
+#include "lan/mutations.h"
+#include "lan/sessions.h"
 #include "lan/wifi_runtime.h"
 
 // The fuzz build embeds no client: the files come from a folder instead.
@@ -148,6 +152,30 @@ inline void check_state(kestor::lan::WifiRuntime& runtime, std::uint64_t revisio
   for (const auto& [name, records] : state.tables.items())
     check(records.is_array());
   check(state.sessions.is_array() && state.mutations.is_array() && state.tombstones.is_array());
+  runtime.mutex().unlock();
+}
+
+// What a phone can leave in the state, whatever it sends: operation ids that
+// are UUIDs, table names and records within their bounds, records marked as
+// examples only by the owner, and a bounded number of open sessions per
+// account. Checked after requests only (the owner's snapshot is not bounded).
+inline void check_phone_bounds(kestor::lan::WifiRuntime& runtime) {
+  check(runtime.mutex().try_lock());
+  const auto& state = runtime.state();
+  for (const std::string& op : state.applied_op_uuids)
+    check(kestor::lan::is_uuid(op));
+  for (const auto& mutation : state.mutations) {
+    check(mutation.at("table").get_ref<const std::string&>().size() <= kestor::lan::kMaxTableNameBytes);
+    if (const auto* record = kestor::lan::field(mutation, "record")) {
+      check(kestor::lan::to_text(*record).size() <= kestor::lan::kMaxRecordBytes);
+      check(record->at("est_exemple") == false);
+    }
+  }
+  std::map<std::string, std::size_t> open;
+  for (const auto& session : state.sessions)
+    if (!kestor::lan::is_true(session, "revoquee")) ++open[kestor::lan::text_or(session, "compte_id")];
+  for (const auto& [account, count] : open)
+    check(count <= kestor::lan::kSessionsPerAccount);
   runtime.mutex().unlock();
 }
 

@@ -390,10 +390,12 @@ TEST_F(WifiHardeningTest, AHeldFailureKeepsNeitherTheLockNorOthersWaiting) {
     std::unique_lock lock(holds_mutex);
     ASSERT_TRUE(holds_changed.wait_for(lock, 10s, [&] { return !holds.empty(); }));
   }
-  // While that answer is held: the owner's commands and a right sign-in.
+  // While that answer is held: the owner's commands and another account's
+  // sign-in (the same account's attempts wait their turn, see
+  // WifiGuessingTest).
   EXPECT_EQ(runtime->status().at("actif"), true);
   EXPECT_EQ(call(get("/api/wifi/info")).status, 200);
-  EXPECT_FALSE(login_awa().empty());
+  EXPECT_FALSE(login({{"identifiant", "moussa"}, {"pin_hash_hex", hash_of('4')}}).empty());
   EXPECT_NE(held.wait_for(0ms), std::future_status::ready);
   {
     std::lock_guard lock(holds_mutex);
@@ -428,7 +430,7 @@ TEST_F(WifiHardeningTest, VersionsStayWithinWhatABrowserCountsExactly) {
   int op = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const json mutation = {{"op_uuid", "op-big-" + std::to_string(++op)},
+    const json mutation = {{"op_uuid", op_id("op-big-" + std::to_string(++op))},
                            {"type", "upsert"},
                            {"table", "ventes_avicoles"},
                            {"record", {{"id", "v1"}, {"nom_client", "Marché Central"}}},
@@ -438,7 +440,7 @@ TEST_F(WifiHardeningTest, VersionsStayWithinWhatABrowserCountsExactly) {
     EXPECT_EQ(answer.body.at("record").at("version_enregistrement").get<std::uint64_t>(), row.stored);
   }
   // An ordinary edit from an older version is still a conflict.
-  const json stale = {{"op_uuid", "op-stale"},
+  const json stale = {{"op_uuid", op_id("op-stale")},
                       {"type", "upsert"},
                       {"table", "ventes_avicoles"},
                       {"record", {{"id", "v1"}}},

@@ -19,7 +19,7 @@ std::string refusal(std::string_view message) {
 }
 
 json upsert(std::string_view op, std::string_view id, json extra = json::object()) {
-  json body = {{"op_uuid", op},
+  json body = {{"op_uuid", op.empty() ? std::string() : op_id(op)},
                {"type", "upsert"},
                {"table", "ventes_avicoles"},
                {"record", {{"id", id}, {"numero_bon", "BV-9"}, {"montant_total", 5000}}}};
@@ -28,7 +28,7 @@ json upsert(std::string_view op, std::string_view id, json extra = json::object(
 }
 
 json remove(std::string_view op, std::string_view id) {
-  return {{"op_uuid", op}, {"type", "delete"}, {"table", "ventes_avicoles"}, {"id", id}};
+  return {{"op_uuid", op_id(op)}, {"type", "delete"}, {"table", "ventes_avicoles"}, {"id", id}};
 }
 
 class WifiMutationsTest : public WifiServerTest {
@@ -79,12 +79,12 @@ TEST_F(WifiMutationsTest, RoleAndParameterRulesInTheirOrder) {
        json_answer("403 Forbidden",
                    refusal("Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."))},
       {"empty op_uuid with a valid record", upsert("", "v1"), &operateur, incomplete},
-      {"no table", {{"op_uuid", "op-x"}, {"type", "upsert"}, {"record", {{"id", "v1"}}}}, &operateur, incomplete},
+      {"no table", {{"op_uuid", op_id("op-x")}, {"type", "upsert"}, {"record", {{"id", "v1"}}}}, &operateur, incomplete},
       {"table that is not text", upsert("op-x", "v1", {{"table", 3}}), &operateur, incomplete},
       {"unknown type", upsert("op-x", "v1", {{"type", "replace"}}), &operateur,
        json_answer("400 Bad Request", refusal("Type de mutation inconnu."))},
       {"no record",
-       {{"op_uuid", "op-x"}, {"type", "upsert"}, {"table", "ventes_avicoles"}},
+       {{"op_uuid", op_id("op-x")}, {"type", "upsert"}, {"table", "ventes_avicoles"}},
        &operateur,
        json_answer("400 Bad Request", refusal("Enregistrement manquant."))},
       {"record that is an array", upsert("op-x", "v1", {{"record", json::array()}}), &operateur,
@@ -94,7 +94,7 @@ TEST_F(WifiMutationsTest, RoleAndParameterRulesInTheirOrder) {
       {"record with a numeric id", upsert("op-x", "v1", {{"record", {{"id", 7}}}}), &operateur,
        json_answer("400 Bad Request", refusal("Identifiant d'enregistrement manquant."))},
       {"delete without id",
-       {{"op_uuid", "op-x"}, {"type", "delete"}, {"table", "ventes_avicoles"}},
+       {{"op_uuid", op_id("op-x")}, {"type", "delete"}, {"table", "ventes_avicoles"}},
        &gestionnaire,
        json_answer("400 Bad Request", refusal("Identifiant à supprimer manquant."))},
   };
@@ -164,8 +164,9 @@ TEST_F(WifiMutationsTest, StoredRecordsAreStampedAndQueued) {
   const json expected_update = {{"id", "v1"},
                                 {"montant_total", 9000},
                                 {"est_formation", false},
+                                {"est_exemple", false},
                                 {"version_enregistrement", 5},
-                                {"op_uuid", "op-a"},
+                                {"op_uuid", op_id("op-a")},
                                 {"cree_le", "2026-12-01T08:00:00.000Z"},
                                 {"modifie_le", stamp}};
   EXPECT_EQ(updated.body, json({{"ok", true}, {"record", expected_update}, {"revision", 3}}));
@@ -173,7 +174,7 @@ TEST_F(WifiMutationsTest, StoredRecordsAreStampedAndQueued) {
 
   // A table the owner never sent is created; a re-created record loses its tombstone.
   const Answer created = mutate(
-      {{"op_uuid", "op-b"}, {"type", "upsert"}, {"table", "nouvelle_table"}, {"record", {{"id", "n1"}}}}, gestionnaire);
+      {{"op_uuid", op_id("op-b")}, {"type", "upsert"}, {"table", "nouvelle_table"}, {"record", {{"id", "n1"}}}}, gestionnaire);
   EXPECT_EQ(created.body.at("record").at("cree_le"), stamp);
   EXPECT_EQ(created.body.at("revision"), 4);
   EXPECT_EQ(mutate(upsert("op-c", "v-old"), gestionnaire).status, 200);
@@ -193,12 +194,12 @@ TEST_F(WifiMutationsTest, StoredRecordsAreStampedAndQueued) {
   }
   const json queue = runtime->pull().at("mutations");
   ASSERT_EQ(queue.size(), 5u);
-  EXPECT_EQ(queue[0], json({{"op_uuid", "op-a"},
+  EXPECT_EQ(queue[0], json({{"op_uuid", op_id("op-a")},
                             {"type", "upsert"},
                             {"table", "ventes_avicoles"},
                             {"record", expected_update},
                             {"utilisateur", "awa"}}));
-  EXPECT_EQ(queue[3], json({{"op_uuid", "op-d"},
+  EXPECT_EQ(queue[3], json({{"op_uuid", op_id("op-d")},
                             {"type", "delete"},
                             {"table", "ventes_avicoles"},
                             {"id", "v-inconnu"},
@@ -208,7 +209,7 @@ TEST_F(WifiMutationsTest, StoredRecordsAreStampedAndQueued) {
   // Every applied change was saved with its revision.
   const json saved = json::parse(std::ifstream(*runtime->state_file_path()));
   EXPECT_EQ(saved.at("revision"), 7);
-  EXPECT_EQ(saved.at("applied_op_uuids"), json({"op-a", "op-b", "op-c", "op-d", "op-e"}));
+  EXPECT_EQ(saved.at("applied_op_uuids"), json({op_id("op-a"), op_id("op-b"), op_id("op-c"), op_id("op-d"), op_id("op-e")}));
 }
 
 // A body with `levels` levels of nesting: the body, its record, then arrays.
@@ -237,7 +238,7 @@ TEST_F(WifiMutationsTest, ReplayedOperationIsIdempotent) {
   const std::string replay = json_answer("200 OK", R"({"idempotent":true,"ok":true,"revision":3})");
   EXPECT_EQ(send(post("/api/wifi/mutate", body.dump(), operateur)).bytes, replay);
   // Only the role and parameter checks come before the replay test.
-  EXPECT_EQ(send(post("/api/wifi/mutate", json({{"op_uuid", "op-rejeu"}, {"type", "autre"}, {"table", "t"}}).dump(),
+  EXPECT_EQ(send(post("/api/wifi/mutate", json({{"op_uuid", op_id("op-rejeu")}, {"type", "autre"}, {"table", "t"}}).dump(),
                       operateur))
                 .bytes,
             replay);
@@ -262,15 +263,15 @@ TEST_F(WifiMutationsWithoutStateFileTest, AppliedListKeepsTheNewestThousandAfter
     std::lock_guard lock(runtime->mutex());
     const auto& applied = runtime->state().applied_op_uuids;
     ASSERT_EQ(applied.size(), 1000u);
-    EXPECT_EQ(applied.front(), "op-1");
-    EXPECT_EQ(applied.back(), "op-1000");
+    EXPECT_EQ(applied.front(), op_id("op-1"));
+    EXPECT_EQ(applied.back(), op_id("op-1000"));
   }
   // The oldest is forgotten; a delete adds without cutting.
   EXPECT_EQ(mutate(upsert("op-0", "v-0"), operateur).body.count("idempotent"), 0u);
   EXPECT_EQ(mutate(remove("op-del", "v-5"), gestionnaire).status, 200);
   std::lock_guard lock(runtime->mutex());
   EXPECT_EQ(runtime->state().applied_op_uuids.size(), 1001u);
-  EXPECT_EQ(runtime->state().applied_op_uuids.front(), "op-2");
+  EXPECT_EQ(runtime->state().applied_op_uuids.front(), op_id("op-2"));
   EXPECT_TRUE(std::filesystem::is_empty(local_app_data.path())) << "a state file was written without LOCALAPPDATA";
 }
 

@@ -237,7 +237,7 @@ TEST_F(WifiProtocolTest, EveryJsonAnswerIsCompactWithSortedKeys) {
                                   R"(","mot_de_passe_hash_hex":")" + hash_of('2') + R"("})"),
       get("/api/wifi/snapshot", token),
       post("/api/wifi/mutate",
-           R"({"op_uuid":"op-1","type":"upsert","table":"ventes_avicoles","record":{"id":"v9","z":1,"a":2}})", token),
+           R"({"op_uuid":"6f702d31-0000-4000-8000-000000000001","type":"upsert","table":"ventes_avicoles","record":{"id":"v9","z":1,"a":2}})", token),
       post("/api/wifi/logout", "", token),
   };
   for (const std::string& request : requests) {

@@ -322,7 +322,7 @@ TEST_F(WifiRuntimeTest, NoLocalAppDataMeansNoStateFile) {
   start();
   const std::string token = login_awa();
   EXPECT_EQ(
-      call(post("/api/wifi/mutate", R"({"op_uuid":"op-1","type":"upsert","table":"t","record":{"id":"x"}})", token))
+      call(post("/api/wifi/mutate", R"({"op_uuid":"6f702d31-0000-4000-8000-000000000001","type":"upsert","table":"t","record":{"id":"x"}})", token))
           .status,
       200);
   runtime->revoke(token);

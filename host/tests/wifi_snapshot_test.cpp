@@ -91,7 +91,7 @@ TEST_F(WifiSnapshotTest, SnapshotRouteShowsTheSharedDataAndTheCallersAccount) {
 
   // A change and a push show at the next request.
   ASSERT_EQ(
-      call(post("/api/wifi/mutate", R"({"op_uuid":"op-1","type":"upsert","table":"t","record":{"id":"x"}})", token))
+      call(post("/api/wifi/mutate", R"({"op_uuid":"6f702d31-0000-4000-8000-000000000001","type":"upsert","table":"t","record":{"id":"x"}})", token))
           .status,
       200);
   EXPECT_EQ(shared_snapshot(token).at("tables").at("t").at(0).at("id"), "x");
@@ -113,16 +113,16 @@ TEST_F(WifiSnapshotTest, UnpulledChangesAreReplayedOverAPush) {
     EXPECT_EQ(answer.status, 200) << answer.body;
     return answer.body;
   };
-  const json added = mutate({{"op_uuid", "op-add"},
+  const json added = mutate({{"op_uuid", op_id("op-add")},
                              {"type", "upsert"},
                              {"table", "clients_partenaires"},
                              {"record", {{"id", "cl-1"}, {"nom_complet", "Boutique Kanté"}}}});
-  const json edited = mutate({{"op_uuid", "op-edit"},
+  const json edited = mutate({{"op_uuid", op_id("op-edit")},
                               {"type", "upsert"},
                               {"table", "ventes_avicoles"},
                               {"base_version", 4},
                               {"record", {{"id", "v1"}, {"montant_total", 175000}}}});
-  mutate({{"op_uuid", "op-del"}, {"type", "delete"}, {"table", "bandes_poulailler"}, {"id", "b-1"}});
+  mutate({{"op_uuid", op_id("op-del")}, {"type", "delete"}, {"table", "bandes_poulailler"}, {"id", "b-1"}});
 
   // The owner pushes data taken before pulling: the changes stay visible.
   json owner = sample_snapshot();

@@ -4,6 +4,7 @@
 // snapshot of the owner's data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,19 @@ inline constexpr auto kClientTimeout = std::chrono::seconds(10);
 // Credential hashes as the browser sends them: 64 lower-case hex digits.
 inline std::string hash_of(char digit) {
   return std::string(64, digit);
+}
+
+// A UUID standing for a test's operation label (at most 16 bytes): the
+// label's bytes in hexadecimal, zero-padded, in the UUID's groups.
+inline std::string op_id(std::string_view label) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex(32 - 2 * std::min<std::size_t>(label.size(), 16), '0');
+  for (const char c : label.substr(0, 16)) {
+    hex += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    hex += kHex[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+         hex.substr(20);
 }
 
 // A fresh folder under the system's temporary folder, removed at the end.

@@ -25,7 +25,8 @@ Status write_private_file(const std::filesystem::path& path, std::string_view co
 
 // The same replacement for content that arrives in several pieces: appended
 // to a hidden temporary file beside the target (".NAME.partiel-XXXXXX"),
-// which replaces the target only on commit. Until then the target keeps its
+// created owner-only, which replaces the target (with its final access)
+// only on commit. Until then the target keeps its
 // previous content (or stays absent), whatever happens to the process.
 // Destroying an uncommitted file removes the temporary file.
 class PendingFile {

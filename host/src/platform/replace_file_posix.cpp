@@ -66,6 +66,7 @@ struct PendingFile::State {
   std::filesystem::path target;
   std::filesystem::path temporary;
   int fd = -1; // -1 once committed or discarded
+  FileAccess access = FileAccess::owner_only;
 };
 
 PendingFile::PendingFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -86,15 +87,10 @@ PendingFile::~PendingFile() {
 Result<PendingFile> PendingFile::create(const std::filesystem::path& target, FileAccess access) {
   // mkstemp creates the file with mode 0600 whatever the umask.
   std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".partiel-XXXXXX")).string();
+  // Owner-only until committed: a half-written backup is nobody else's.
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return errno_error();
-  if (access == FileAccess::everyone_reads && ::fchmod(fd, 0644) != 0) {
-    const Error error = errno_error();
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  return PendingFile(std::unique_ptr<State>(new State{target, temporary, fd}));
+  return PendingFile(std::unique_ptr<State>(new State{target, temporary, fd, access}));
 }
 
 Status PendingFile::append(std::string_view content) {
@@ -105,7 +101,8 @@ Status PendingFile::append(std::string_view content) {
 
 Status PendingFile::commit() {
   if (!state_ || state_->fd < 0) return errno_error(EBADF);
-  int failure = ::fsync(state_->fd) == 0 ? 0 : errno;
+  int failure = state_->access == FileAccess::everyone_reads && ::fchmod(state_->fd, 0644) != 0 ? errno : 0;
+  if (failure == 0 && ::fsync(state_->fd) != 0) failure = errno;
   if (::close(state_->fd) != 0 && failure == 0) failure = errno;
   state_->fd = -1;
   if (failure == 0 && ::rename(state_->temporary.c_str(), state_->target.c_str()) != 0) failure = errno;

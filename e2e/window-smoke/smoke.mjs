@@ -229,7 +229,7 @@ async function main() {
          const read = (url) => fetch(url).then(async (r) =>
            ({ status: r.status, type: r.headers.get('content-type'), head: (await r.text()).slice(0, 200) }));
          Promise.all([read('/icones/recherche%2Esvg?v=1#haut'), read('/rejoindre-equipe?code=123456')])
-           .then(done, (e) => done({ erreur: String(e) }));`,
+           .then(done, (e) => done({ rejet: String(e) }));`,
       );
       expect(Array.isArray(answers), `fetch : ${answers.erreur}`);
       const [icon, route] = answers;
@@ -356,43 +356,53 @@ async function main() {
         cmd: 'enregistrer_fichier_local',
         args: { dossierApp: 'KESTOR Plumora', nomFichier: 'intrus.csv', contenuBase64: 'YQ==', ouvrirApres: false },
       });
-      const answers = await session.executeAsync(
-        `const [call, done] = arguments;
-         const inFrame = (sandbox, body) => new Promise((resolve) => {
+      // The page's policy lets scripts come from the application only, so the
+      // test's own script is run inside each frame by WebDriver.
+      const inFrame = async (sandbox, body) => {
+        await session.executeAsync(
+          `const [sandbox, done] = arguments;
            const frame = document.createElement('iframe');
-           setTimeout(() => resolve({ sansReponse: sandbox }), 5000);
+           frame.id = 'cadre-fumee';
            if (sandbox) frame.setAttribute('sandbox', sandbox);
-           // The page's policy carries script hashes, which turn 'unsafe-inline'
-           // off: the frame's script comes from a data: address, which it allows.
-           const script = '(async () => {' + body + '})().then((r) => parent.postMessage(r, "*"),' +
-             ' (e) => parent.postMessage({ rejet: String(e) }, "*"));';
-           frame.srcdoc = '<script src="data:text/javascript,' + encodeURIComponent(script) + '"><\/script>';
-           const listen = (event) => {
-             if (event.source !== frame.contentWindow) return;
-             removeEventListener('message', listen);
-             frame.remove();
-             resolve({ origine: event.origin, ...event.data });
-           };
-           addEventListener('message', listen);
-           document.body.append(frame);
-         });
-         const forge = 'const out = {};' +
-           'try { out.pont = typeof parent.kestor; } catch (e) { out.pont = e.name; }' +
-           'const handler = window.webkit && webkit.messageHandlers.kestorBridge;' +
-           'if (handler) out.reponse = JSON.parse(await handler.postMessage(' + JSON.stringify(call) + '));' +
-           'return out;';
-         Promise.all([
-           inFrame('allow-scripts', forge),
-           Promise.race([webkit.messageHandlers.kestorBridge.postMessage(call).then(JSON.parse),
-             new Promise((resolve) => setTimeout(() => resolve({ sansReponse: 'page' }), 5000))]),
-           inFrame(null, 'return { etat: typeof (await parent.kestor.invoke("etat_serveur_wifi", {})) };'),
-         ]).then(([opaque, top, sameOrigin]) => done({ opaque, top, sameOrigin }), (e) => done({ erreur: String(e) }));`,
+           frame.addEventListener('load', () => done(true), { once: true });
+           frame.srcdoc = '<p>document de test</p>';
+           document.body.append(frame);`,
+          sandbox,
+        );
+        const ref = await session.element('#cadre-fumee');
+        await session.call('POST', '/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': ref } });
+        try {
+          return await session.executeAsync(
+            `const [call, done] = arguments;
+             const out = { origine: self.origin };
+             const run = async () => { ${body} };
+             run().then((r) => done({ ...out, ...r }), (e) => done({ ...out, rejet: String(e) }));`,
+            call,
+          );
+        } finally {
+          await session.call('POST', '/frame', { id: null });
+          await session.execute(`document.getElementById('cadre-fumee')?.remove();`);
+        }
+      };
+      const forge =
+        `const out = {};
+         try { out.pont = typeof parent.kestor; } catch (e) { out.pont = e.name; }
+         const handler = window.webkit && webkit.messageHandlers.kestorBridge;
+         if (handler) out.reponse = JSON.parse(await Promise.race([handler.postMessage(call),
+           new Promise((resolve) => setTimeout(() => resolve('{"sansReponse":true}'), 5000))]));
+         return out;`;
+      const opaque = await inFrame('allow-scripts', forge);
+      const sameOrigin = await inFrame(null, 'return { etat: typeof (await parent.kestor.invoke("etat_serveur_wifi", {})) };');
+      const top = await session.executeAsync(
+        `const [call, done] = arguments;
+         Promise.race([webkit.messageHandlers.kestorBridge.postMessage(call).then(JSON.parse),
+           new Promise((resolve) => setTimeout(() => resolve({ sansReponse: 'page' }), 5000))])
+           .then(done, (e) => done({ rejet: String(e) }));`,
         call,
       );
-      expect(!answers.erreur, `appels : ${answers.erreur}`);
+      expect(!top.rejet, `appel depuis la page : ${top.rejet}`);
       const refused = (answer) =>
         answer?.ok === false && answer.erreur === 'Appel de commande refusé : origine non autorisée.';
-      const { opaque, top, sameOrigin } = answers;
       expect(opaque.origine === 'null' && opaque.pont === 'SecurityError',
         `cadre d’origine opaque : ${JSON.stringify(opaque)}`);
       expect(refused(opaque.reponse), `appel forgé depuis le cadre : ${JSON.stringify(opaque.reponse)}`);

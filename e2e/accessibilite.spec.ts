@@ -143,7 +143,6 @@ test.describe('accessibilité', () => {
 
   for (const theme of ['clair', 'sombre'] as const) {
     test(`aucune violation WCAG 2.1 A/AA sur les écrans principaux, thème ${theme}`, async ({ page }) => {
-      test.setTimeout(180_000);
       const trouvees: string[] = [];
       await themeAppareil(page, theme);
       await page.setViewportSize({ width: 1280, height: 800 });
@@ -213,7 +212,6 @@ test.describe('accessibilité', () => {
   }
 
   test('au clavier : lien d’évitement, focus après chaque changement de vue', async ({ page }) => {
-    test.setTimeout(90_000);
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.goto(harness.url);
     await new PageAcces(page).creerProprietaire();
@@ -301,7 +299,6 @@ test.describe('accessibilité', () => {
   });
 
   test('anneau de focus dans les deux thèmes, journal défilant au clavier à 360 px', async ({ page }) => {
-    test.setTimeout(90_000);
     await themeAppareil(page, 'sombre');
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.goto(harness.url);

@@ -112,7 +112,6 @@ test.afterAll(async () => {
   await harness.stop();
 });
 
-test.setTimeout(240_000);
 test.describe.configure({ mode: 'serial' });
 
 async function ouvrirTelephone(largeur: number, hauteur: number): Promise<Page> {
@@ -222,7 +221,7 @@ test('un collaborateur rejoint, travaille, continue hors ligne et est révoqué'
 
   // Back in range: the timer replays each draft once.
   await page.context().setOffline(false);
-  await expect(banniere.brouillons).toHaveCount(0, { timeout: 15_000 });
+  await expect(banniere.brouillons).toHaveCount(0);
   await expect(banniere.statut).toHaveText('Connecté au Wi-Fi équipe');
   const rejoues = (await pont(request, 'tirer_mutations_wifi', {})) as unknown as Tirage;
   expect(rejoues.mutations.map((m) => m.record?.nom_client).sort()).toEqual([
@@ -236,7 +235,7 @@ test('un collaborateur rejoint, travaille, continue hors ligne et est révoqué'
 
   // The owner revokes the account: the phone is signed out with the server's message.
   await pont(request, 'maj_snapshot_wifi', { snapshotJson: instantane(false) });
-  await expect(rejoindre.ecran).toBeVisible({ timeout: 15_000 });
+  await expect(rejoindre.ecran).toBeVisible();
   await expect(rejoindre.erreur).toHaveText('Session révoquée par le Propriétaire.');
   expect(await page.evaluate(() => sessionStorage.getItem('kestor-wifi-secondary-token'))).toBeNull();
   await page.context().close();
@@ -303,7 +302,7 @@ test('une modification hors ligne en conflit revient comme conflit et « Garder 
   // Back in range, the replay meets the owner's newer version: a conflict, nothing overwritten.
   await page.context().setOffline(false);
   const dialogue = page.getByTestId('modal-conflits-sync');
-  await expect(dialogue).toBeVisible({ timeout: 15_000 });
+  await expect(dialogue).toBeVisible();
   await expect(page.getByTestId('badge-source-conflit')).toHaveText('Conflit Wi-Fi (HTTP 409)');
   const quantite = page.getByTestId('table-conflit').locator('tr[data-cle="quantite"]');
   await expect(quantite).toHaveAttribute('data-different', 'true');
@@ -375,7 +374,7 @@ test('fermer l’onglet demande une nouvelle connexion ; les brouillons restent 
     rejoues.push(...((await pont(request, 'tirer_mutations_wifi', {})) as unknown as Tirage).mutations);
     return rejoues.length;
   };
-  await expect.poll(tirer, { timeout: 15_000 }).toBeGreaterThanOrEqual(clients.length);
+  await expect.poll(tirer).toBeGreaterThanOrEqual(clients.length);
   await expect(banniere2.brouillons).toHaveCount(0);
   await tirer();
   expect(rejoues.map((m) => m.record?.nom_client).sort()).toEqual(clients);

@@ -24,7 +24,7 @@ async function ouvrir(page: Page): Promise<void> {
 /** The dashboard of `organisme` is shown, and the sign-in marker names the account `identifiant`. */
 async function attendreSession(page: Page, identifiant: string, organisme: string): Promise<void> {
   // PBKDF2 with 600 000 iterations runs before the dashboard appears.
-  await expect(page.getByTestId('accueil').locator('h1')).toHaveText(`Tableau de bord — ${organisme}`, { timeout: 15_000 });
+  await expect(page.getByTestId('accueil').locator('h1')).toHaveText(`Tableau de bord — ${organisme}`);
   const uid = await page.evaluate(() => sessionStorage.getItem('kestor-session-uid'));
   const comptes = await lireStore(page, 'comptes');
   expect(comptes.find((c) => c.id === uid)?.identifiant).toBe(identifiant);

@@ -23,12 +23,8 @@ type FenetreModule = Window & {
 
 const artifacts = join(__dirname, 'artifacts');
 
-// Each test renders real PDFs; the first also bundles the screen with the engine.
-test.describe.configure({ timeout: 90_000 });
-
 let harness: Harness;
 test.beforeAll(async () => {
-  test.setTimeout(120_000);
   harness = await startHarness();
   mkdirSync(artifacts, { recursive: true });
   await moduleScreenBundle();
@@ -41,7 +37,7 @@ test.afterAll(async () => {
 const dossier = () => join(harness.home, 'Documents', 'KESTOR Plumora');
 
 /** A rendering takes seconds on a busy machine, the first one longer (the engine is fetched and started). */
-const RENDU = { timeout: 30_000 };
+const RENDU = { timeout: 120_000 };
 
 /** The PDF saved under that name, checked by qpdf and read by poppler. */
 function pdfEnregistre(nom: string) {

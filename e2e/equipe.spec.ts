@@ -77,8 +77,6 @@ async function occuperPorts(): Promise<Server[]> {
 }
 
 test('collaborators, invitations, revocation, the sharing switch and their journal', async ({ page }) => {
-  // Two PBKDF2 derivations of 600 000 rounds each per account created.
-  test.setTimeout(90_000);
   const equipe = new Equipe(page);
   await ouvrirEquipe(page);
   await expect(equipe.badge()).toHaveText('Serveur Wi-Fi arrêté');
@@ -95,9 +93,7 @@ test('collaborators, invitations, revocation, the sharing switch and their journ
   await expect(page.getByTestId('collab-pin')).toHaveValue('123456');
 
   await equipe.creer('  Awa Diallo ', '  AWA.D  ', 'secret1', '123456');
-  await expect(equipe.message()).toHaveText(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/, {
-    timeout: 15_000,
-  });
+  await expect(equipe.message()).toHaveText(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
   const code = (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
   expect(code).toMatch(/^\d{6}$/);
   await expect(equipe.ligne('awa.d').locator('td')).toHaveText(['awa.d', 'Awa Diallo', 'Opérateur', 'À personnaliser', 'Actif', 'Inviter (15 min)Révoquer']);
@@ -112,7 +108,7 @@ test('collaborators, invitations, revocation, the sharing switch and their journ
 
   // The same identifier in another case is refused.
   await equipe.creer('Autre Awa', 'Awa.D');
-  await expect(equipe.message()).toHaveText('Cet identifiant existe déjà sur cet appareil.', { timeout: 15_000 });
+  await expect(equipe.message()).toHaveText('Cet identifiant existe déjà sur cet appareil.');
   await expect(page.locator('[data-testid="ligne-compte"]')).toHaveCount(2);
 
   // WhatsApp without a number of its own opens the conversation with no recipient.
@@ -182,11 +178,10 @@ test('collaborators, invitations, revocation, the sharing switch and their journ
 });
 
 test('a collaborator joins, personalises, changes a sale, then is cut off', async ({ page }) => {
-  test.setTimeout(90_000);
   const equipe = new Equipe(page);
   await ouvrirEquipe(page);
   await equipe.creer('Awa Diallo', 'awa', 'initial1', '111111', 'gestionnaire');
-  await expect(equipe.message()).toContainText('Collaborateur créé', { timeout: 15_000 });
+  await expect(equipe.message()).toContainText('Collaborateur créé');
   const code = (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
   // A training record must never leave the device.
   await page.evaluate(
@@ -228,7 +223,7 @@ test('a collaborator joins, personalises, changes a sale, then is cut off', asyn
     jeton,
   );
   expect(mutation.status).toBe(200);
-  await expect(page.getByTestId('liste-module1')).toContainText('Client du marché LAN', { timeout: 6_000 });
+  await expect(page.getByTestId('liste-module1')).toContainText('Client du marché LAN');
   await expect
     .poll(async () => (await journal(page)).some((e) => e.utilisateur === 'awa' && e.action === 'CREATION' && e.cible === 'ventes_avicoles:vente-lan'))
     .toBe(true);
@@ -250,7 +245,7 @@ test('a collaborator joins, personalises, changes a sale, then is cut off', asyn
 
   // The connected device shows on the team screen; revoking it refuses the next request.
   await page.getByTestId('nav-equipe').click();
-  await expect(page.getByTestId('ligne-appareil')).toHaveCount(1, { timeout: 6_000 });
+  await expect(page.getByTestId('ligne-appareil')).toHaveCount(1);
   await expect(page.getByTestId('ligne-appareil').locator('td').nth(2)).toHaveText('Téléphone Awa');
   await expect(equipe.ligne('awa').locator('td').nth(3)).toHaveText('Personnalisé');
   await page.getByRole('button', { name: 'Révoquer cet appareil' }).click();
@@ -275,7 +270,6 @@ test('a collaborator joins, personalises, changes a sale, then is cut off', asyn
 });
 
 test('with a LAN address the invitation shows its exact link and a QR code that scans to it', async ({ page }) => {
-  test.setTimeout(90_000);
   // The harness's server only ever finds 127.0.0.1; the host's answer is
   // rewritten to the address a farm's Wi-Fi would give.
   await page.route('**/__bridge', async (route) => {
@@ -296,7 +290,7 @@ test('with a LAN address the invitation shows its exact link and a QR code that 
   await ouvrirEquipe(page);
   await page.getByTestId('collab-wifi').fill('');
   await equipe.creer('Awa Diallo', 'awa');
-  await expect(equipe.message()).toContainText('Collaborateur créé', { timeout: 15_000 });
+  await expect(equipe.message()).toContainText('Collaborateur créé');
   const code = (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
   await equipe.basculerPartage();
   await expect(equipe.badge()).toHaveText(/^Actif · http:\/\/192\.168\.1\.20:\d+$/);

@@ -16,9 +16,7 @@ const artifacts = join(__dirname, 'artifacts');
 const APPRENANT = 'Awa Traoré';
 const ORGANISME = 'Ferme Avicole du Pool';
 /** A rendering takes seconds on a busy machine, the first one longer (the engine is fetched and started). */
-const RENDU = { timeout: 30_000 };
-
-test.describe.configure({ timeout: 90_000 });
+const RENDU = { timeout: 120_000 };
 
 let harness: Harness;
 test.beforeAll(async () => {
@@ -43,7 +41,7 @@ async function demarrer(page: Page): Promise<EcranFormation> {
   await page.getByTestId('champ-signataire-nom').fill(APPRENANT);
   await page.getByTestId('bouton-creer-proprietaire').click();
   // PBKDF2 with 600 000 iterations runs before the dashboard appears.
-  await expect(page.getByTestId('accueil')).toBeVisible({ timeout: 15_000 });
+  await expect(page.getByTestId('accueil')).toBeVisible();
   return new EcranFormation(page);
 }
 

@@ -17,9 +17,6 @@ import { PageTableauDeBord } from './models/tableau-de-bord';
 
 const artifacts = join(__dirname, 'artifacts');
 
-// Each test creates an owner (PBKDF2) and walks several screens.
-test.describe.configure({ timeout: 90_000 });
-
 let harness: Harness;
 test.beforeAll(async () => {
   harness = await startHarness();

@@ -20,10 +20,6 @@ const artifacts = join(__dirname, 'artifacts');
 const NBSP = '\u00a0';
 const MODULES = ['module1', 'module2', 'module3', 'module4', 'module5'] as const;
 
-// Each test creates an owner (PBKDF2) and walks several screens: about ten
-// seconds alone, several times that while other suites share the machine.
-test.describe.configure({ timeout: 90_000 });
-
 let harness: Harness;
 test.beforeAll(async () => {
   harness = await startHarness();
@@ -265,7 +261,6 @@ test.describe('captures', () => {
   ] as const) {
     for (const theme of ['clair', 'sombre'] as const) {
       test(`listes, formulaires et calendrier (${nom}, ${theme})`, async ({ page }) => {
-        test.setTimeout(120_000);
         // The theme button is in the desktop header.
         const cadre = await demarrer(page, 1280, 800);
         if (theme === 'sombre') await cadre.boutonTheme.click();

@@ -329,7 +329,6 @@ test.describe('écran module au bureau', () => {
   });
 
   test('liste longue : sélection de tout, totaux et clavier avec le rendu fenêtré', async ({ page }) => {
-    test.setTimeout(90_000);
     await page.goto(harness.url);
     const { script, style } = await moduleScreenBundle();
     await page.evaluate(script);

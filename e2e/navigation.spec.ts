@@ -154,7 +154,7 @@ test('un lecteur ne voit ni paramètres, ni équipe, ni journal ; chaque compte 
   const verrou = new Verrouillage(page);
   await cadre.boutonVerrouiller.click();
   await verrou.saisir(PIN_LECTEUR, 'lecture');
-  await expect(page.getByTestId('accueil')).toBeVisible({ timeout: 15_000 });
+  await expect(page.getByTestId('accueil')).toBeVisible();
 
   // Nothing gated anywhere: header, rail, main menu, Plus menu, nor the examples button.
   await expect(page.getByTestId('bouton-parametres')).toHaveCount(0);
@@ -182,13 +182,13 @@ test('un lecteur ne voit ni paramètres, ni équipe, ni journal ; chaque compte 
 
   await cadre.boutonVerrouiller.click();
   await verrou.saisir(PIN_PROPRIETAIRE, 'proprietaire');
-  await expect(cadre.entete).toBeVisible({ timeout: 15_000 });
+  await expect(cadre.entete).toBeVisible();
   await expect(html).toHaveAttribute('data-theme', 'sombre');
   await expect(page.getByTestId('nav-journal')).toBeVisible();
 
   await cadre.boutonVerrouiller.click();
   await verrou.saisir(PIN_LECTEUR, 'lecture');
-  await expect(cadre.entete).toBeVisible({ timeout: 15_000 });
+  await expect(cadre.entete).toBeVisible();
   await expect(html).toHaveAttribute('data-theme', 'clair');
 });
 

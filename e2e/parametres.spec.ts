@@ -209,7 +209,7 @@ async function exporterSauvegarde(page: Page, ecran: EcranParametres, capture?: 
   await expect(page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' })).toBeVisible();
   await ecran.soumettre(PHRASE);
   // The outcome stays in the dialog, where the user is looking; the message line says it too.
-  await expect(ecran.resultat).toContainText(CREEE, { timeout: 20_000 });
+  await expect(ecran.resultat).toContainText(CREEE);
   await expect(ecran.message).toHaveText(new RegExp(`^${CREEE.source}$`));
   await expect(ecran.fermer).toBeFocused();
   if (capture !== undefined) await page.screenshot({ path: join(artifacts, capture) });
@@ -260,7 +260,7 @@ test('encrypted backup made here is read by Node; a wrong passphrase, altered by
   ] as const) {
     await ecran.restaurer.setInputFiles({ name: nom, mimeType: 'application/json', buffer: contenu });
     await ecran.soumettre(phrase);
-    await expect(ecran.erreur).toHaveText('Phrase secrète incorrecte ou fichier de sauvegarde invalide.', { timeout: 20_000 });
+    await expect(ecran.erreur).toHaveText('Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
     await expect(ecran.apercuRestauration).toHaveCount(0);
     expect(await vidageBase(page)).toEqual(vide);
     await page.getByTestId('annuler-sauvegarde').click();
@@ -268,7 +268,6 @@ test('encrypted backup made here is read by Node; a wrong passphrase, altered by
 });
 
 test('restore: Back closes the dialog; the file is shown before it replaces anything; "Annuler" writes nothing; a file made by Node restores too', async ({ page }) => {
-  test.setTimeout(90_000);
   const ecran = await demarrer(page);
   await exemples(page, ecran, 'generer');
   const fichier = await exporterSauvegarde(page, ecran);
@@ -303,7 +302,7 @@ test('restore: Back closes the dialog; the file is shown before it replaces anyt
 
   await ecran.preparerRestauration('a.json', fichier, PHRASE);
   await ecran.confirmerRestauration.click();
-  await expect(ecran.resultat).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).', { timeout: 20_000 });
+  await expect(ecran.resultat).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).');
   await expect(ecran.message).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).');
   expect(await tables(page)).toEqual(exportees);
   await ecran.fermer.click();
@@ -315,13 +314,12 @@ test('restore: Back closes the dialog; the file is shown before it replaces anyt
   await expect(page.getByTestId('restauration-module1').locator('td')).toHaveText(['3', '1']);
   await expect(page.getByTestId('restauration-module2').locator('td')).toHaveText(['3', 'absent (module conservé)']);
   await ecran.confirmerRestauration.click();
-  await expect(ecran.message).toHaveText('Sauvegarde restaurée : 1 module(s), 1 fiche(s).', { timeout: 20_000 });
+  await expect(ecran.message).toHaveText('Sauvegarde restaurée : 1 module(s), 1 fiche(s).');
   expect((await tables(page)).ventes_avicoles).toEqual([vente]);
   await expect(ecran.nom).toHaveValue('Ferme Node');
 });
 
 test('the backup card first, the outcome in the dialog, and the home reminder that leads there, at 1280 and 360 px', async ({ page }) => {
-  test.setTimeout(120_000);
   const problemes = surveiller(page);
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.goto(harness.url);
@@ -371,7 +369,7 @@ test('the backup card first, the outcome in the dialog, and the home reminder th
   expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(360);
   await page.screenshot({ path: join(artifacts, 'sauvegarde-restauration-confirmation-telephone.png') });
   await ecran.confirmerRestauration.click();
-  await expect(ecran.resultat).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).', { timeout: 20_000 });
+  await expect(ecran.resultat).toHaveText('Sauvegarde restaurée : 5 module(s), 15 fiche(s).');
   await page.screenshot({ path: join(artifacts, 'sauvegarde-restauration-resultat-telephone.png') });
   expect(problemes).toEqual([]);
 });
@@ -385,7 +383,6 @@ function safeList(dossier: string): string[] {
 }
 
 test('settings screen at three widths in both themes', async ({ page }) => {
-  test.setTimeout(90_000);
   for (const [nom, largeur, hauteur] of [
     ['bureau', 1280, 800],
     ['tablette', 800, 1000],

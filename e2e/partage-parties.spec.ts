@@ -36,7 +36,6 @@ function suivreAppels(page: Page): { cmd: string; octets: number }[] {
 type Vente = { id: string; nom_client: string };
 
 test('a snapshot of several megabytes reaches the LAN server in parts, at the start and at each push', async ({ page }) => {
-  test.setTimeout(120_000);
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.goto(harness.url);
   const acces = new PageAcces(page);
@@ -48,7 +47,7 @@ test('a snapshot of several megabytes reaches the LAN server in parts, at the st
   await page.getByTestId('collab-pin').fill('111111');
   await page.getByTestId('collab-role').selectOption('gestionnaire');
   await page.getByTestId('btn-creer-collab').click();
-  await expect(page.getByTestId('message-equipe')).toContainText('Collaborateur créé', { timeout: 15_000 });
+  await expect(page.getByTestId('message-equipe')).toContainText('Collaborateur créé');
   const code = (await page.getByTestId('code-invitation-genere').textContent()) ?? '';
 
   // Written behind the application's back: a new page reads them afresh.
@@ -104,7 +103,7 @@ test('a snapshot of several megabytes reaches the LAN server in parts, at the st
     jeton,
   );
   expect(mutation.status).toBe(200);
-  await expect.poll(() => appels.slice(avant).map((a) => a.cmd).includes('maj_snapshot_wifi_depot'), { timeout: 15_000 }).toBe(true);
+  await expect.poll(() => appels.slice(avant).map((a) => a.cmd).includes('maj_snapshot_wifi_depot')).toBe(true);
   const pousse = appels.slice(avant).map((a) => a.cmd);
   expect(pousse).not.toContain('maj_snapshot_wifi');
   expect(pousse).not.toContain('abandonner_depot_wifi');

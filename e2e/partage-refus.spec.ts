@@ -92,7 +92,6 @@ test('a snapshot the server refuses: no "Actif" at the start, an alert for a lat
   await creerCollaborateur(page, 'Awa Traoré', 'awa');
   await expect(alerte).toContainText(
     'Vos collaborateurs ne reçoivent plus vos derniers changements : le serveur Wi-Fi local a refusé les données de cet appareil (Snapshot JSON invalide',
-    { timeout: 20_000 },
   );
   await expect(badge).toContainText('Actif · ');
   await page.screenshot({ path: join(artifacts, 'partage-refuse-bureau.png') });
@@ -104,5 +103,5 @@ test('a snapshot the server refuses: no "Actif" at the start, an alert for a lat
   // Mended: the next push is taken and the alert goes.
   await venteImbriquee(page, null);
   await creerCollaborateur(page, 'Binta Diallo', 'binta');
-  await expect(alerte).toHaveCount(0, { timeout: 20_000 });
+  await expect(alerte).toHaveCount(0);
 });

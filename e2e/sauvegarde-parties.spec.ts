@@ -57,7 +57,6 @@ async function demarrer(page: Page): Promise<EcranParametres> {
 }
 
 test('a backup of several megabytes is saved in parts, read by Node and restored', async ({ page }) => {
-  test.setTimeout(90_000);
   const ecran = await demarrer(page);
   const appels = suivreAppels(page);
   const avant = new Set(contenuDossier());
@@ -79,15 +78,12 @@ test('a backup of several megabytes is saved in parts, read by Node and restored
   // Progress moves with the parts: one part of about three is in. A part
   // takes about a second through the harness on a quiet machine, several on
   // a loaded one.
-  await expect(page.getByTestId('progression-sauvegarde')).toHaveText(/^Enregistrement du fichier… [1-9]\d\u00a0%$/, {
-    timeout: 20_000,
-  });
+  await expect(page.getByTestId('progression-sauvegarde')).toHaveText(/^Enregistrement du fichier… [1-9]\d\u00a0%$/);
   await page.screenshot({ path: join(artifacts, 'sauvegarde-parties-progression.png') });
   liberer();
   // The outcome in the dialog, where the user is looking, and in the message line.
   await expect(ecran.resultat).toContainText(
     /Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*pmr-sauvegarde-\d+\.kestor\.json/,
-    { timeout: 20_000 },
   );
   await expect(ecran.message).toHaveText(
     /^Sauvegarde chiffrée AES-256-GCM créée\. Fichier enregistré dans : .*pmr-sauvegarde-\d+\.kestor\.json$/,
@@ -135,7 +131,7 @@ test('a backup of several megabytes is saved in parts, read by Node and restored
   await ecran.preparerRestauration('grande.json', fichier, PHRASE);
   await expect(page.getByTestId('restauration-module1').locator('td')).toHaveText(['0', String(FICHES)]);
   await ecran.confirmerRestauration.click();
-  await expect(ecran.message).toHaveText(`Sauvegarde restaurée : 5 module(s), ${FICHES} fiche(s).`, { timeout: 20_000 });
+  await expect(ecran.message).toHaveText(`Sauvegarde restaurée : 5 module(s), ${FICHES} fiche(s).`);
   expect((await vidageBase(page)).ventes_avicoles).toEqual(base.ventes_avicoles);
 });
 
@@ -158,7 +154,7 @@ test('a part the host refuses ends the save with its message and leaves no file'
   await ecran.soumettre(PHRASE);
   const echec = "Échec d'enregistrement Windows : Écriture fichier impossible : No space left on device";
   // Shown as a failure, not as a confirmation: in the dialog, which stays open for another try, and in the message line.
-  await expect(ecran.erreur).toHaveText(echec, { timeout: 20_000 });
+  await expect(ecran.erreur).toHaveText(echec);
   await expect(ecran.erreur).toHaveAttribute('role', 'alert');
   await expect(ecran.resultat).toHaveCount(0);
   await expect(ecran.confirmer).toBeEnabled();

@@ -17,9 +17,6 @@ const artifacts = join(__dirname, 'artifacts');
 const STOCKS = 'stocks_avicoles';
 const VENTES = 'ventes_avicoles';
 
-// Two real devices and PBKDF2 at each first start: room for a busy machine.
-test.setTimeout(180_000);
-
 let harness: Harness;
 test.beforeAll(async () => {
   harness = await startHarness();
@@ -75,16 +72,16 @@ class Appareil {
     // The host writes a hidden partial file first and renames it when complete.
     const paquets = () => fichiers().filter((f) => /^sync-pmr-\d+\.json$/.test(f) && !avant.has(f));
     await this.page.getByTestId('btn-exporter-paquet-sync').click();
-    await expect.poll(() => paquets().length, { timeout: 30_000 }).toBe(1);
+    await expect.poll(() => paquets().length).toBe(1);
     const nom = paquets()[0] ?? '';
-    await expect(this.message()).toContainText('Paquet de synchronisation exporté', { timeout: 30_000 });
+    await expect(this.message()).toContainText('Paquet de synchronisation exporté');
     return readFileSync(join(dossier(), nom), 'utf8');
   }
 
   /** The team screen's file picker; waits for the outcome's message. */
   async importer(texte: string, attendu: string, nom = 'sync-pmr-1.json'): Promise<void> {
     await this.page.getByTestId('input-importer-paquet-sync').setInputFiles({ name: nom, mimeType: 'application/json', buffer: Buffer.from(texte) });
-    await expect(this.message()).toHaveText(attendu, { timeout: 20_000 });
+    await expect(this.message()).toHaveText(attendu);
   }
 }
 

@@ -28,9 +28,6 @@ declare global {
 const artifacts = join(__dirname, 'artifacts');
 const TABLES = ['ventes_avicoles', 'bandes_poulailler', 'stocks_avicoles', 'clients_partenaires', 'caisse_avicole'];
 
-// Two devices, each exchange a file through the host: room for a busy machine.
-test.setTimeout(120_000);
-
 let harness: Harness;
 test.beforeAll(async () => {
   harness = await startHarness();

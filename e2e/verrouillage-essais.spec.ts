@@ -25,7 +25,7 @@ test.afterAll(async () => harness.stop());
 async function proprietaireVerrouille(page: Page): Promise<Verrouillage> {
   await page.goto(harness.url);
   await new PremierDemarrage(page).creerDepuisEtape1('proprietaire', PIN);
-  await expect(page.getByTestId('accueil')).toBeVisible({ timeout: 15_000 });
+  await expect(page.getByTestId('accueil')).toBeVisible();
   await page.getByTestId('bouton-verrouiller').click();
   const verrou = new Verrouillage(page);
   await expect(verrou.raison).toHaveText('Session verrouillée manuellement.');
@@ -42,16 +42,14 @@ function echecs(page: Page): Promise<number> {
 
 /** One wrong PIN, once the button accepts a try; returns when it was counted. */
 async function pinFaux(verrou: Verrouillage, numero: number): Promise<void> {
-  await expect(verrou.deverrouiller).toBeEnabled({ timeout: 15_000 });
+  await expect(verrou.deverrouiller).toBeEnabled();
   await verrou.saisir(FAUX);
-  await expect(verrou.erreur).toHaveText(PIN_INCORRECT, { timeout: 15_000 });
+  await expect(verrou.erreur).toHaveText(PIN_INCORRECT);
   await expect(verrou.pin).toHaveValue('');
   await expect.poll(() => echecs(verrou.page)).toBe(numero);
 }
 
 test('après 5 PIN faux, chaque essai attend ; l’attente survit au rechargement ; le bon PIN déverrouille ensuite', async ({ page }) => {
-  // About 12.5 s on a quiet machine: owner creation, 9 hashes, 6 s of waits.
-  test.setTimeout(38_000);
   const verrou = await proprietaireVerrouille(page);
 
   for (let n = 1; n <= 5; n++) {
@@ -85,10 +83,10 @@ test('après 5 PIN faux, chaque essai attend ; l’attente survit au rechargemen
   await expect(verrou.erreur).toBeHidden();
 
   // At the end of the wait the right PIN unlocks at once, and the count is reset.
-  await expect(verrou.attente).toBeHidden({ timeout: 5_000 });
+  await expect(verrou.attente).toBeHidden();
   await expect(verrou.deverrouiller).toBeEnabled();
   await verrou.saisir(PIN);
-  await expect(page.getByTestId('accueil')).toBeVisible({ timeout: 15_000 });
+  await expect(page.getByTestId('accueil')).toBeVisible();
   expect(await page.evaluate((cle) => localStorage.getItem(cle), CLE_ESSAIS)).toBeNull();
 });
 

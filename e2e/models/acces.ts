@@ -12,13 +12,13 @@ export class PageAcces {
     await this.page.getByTestId('champ-pin-confirmation').fill(pin);
     await this.page.getByTestId('bouton-creer-proprietaire').click();
     // PBKDF2 with 600 000 iterations runs before the dashboard appears.
-    await expect(this.page.getByTestId('accueil')).toBeVisible({ timeout: 15_000 });
+    await expect(this.page.getByTestId('accueil')).toBeVisible();
   }
 
   async deverrouiller(pin = '123456'): Promise<void> {
     await expect(this.page.getByTestId('ecran-connexion')).toBeVisible();
     await this.page.getByTestId('login-pin').fill(pin);
     await this.page.getByTestId('bouton-deverrouiller').click();
-    await expect(this.page.getByTestId('accueil')).toBeVisible({ timeout: 15_000 });
+    await expect(this.page.getByTestId('accueil')).toBeVisible();
   }
 }

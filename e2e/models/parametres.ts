@@ -88,6 +88,6 @@ export class EcranParametres {
     await this.restaurer.setInputFiles({ name: nom, mimeType: 'application/json', buffer: contenu });
     await this.soumettre(phrase);
     // PBKDF2 with 600 000 iterations, then the file's records are counted.
-    await expect(this.apercuRestauration).toBeVisible({ timeout: 20_000 });
+    await expect(this.apercuRestauration).toBeVisible();
   }
 }

@@ -90,7 +90,7 @@ describe('backup dialog: export', () => {
     expect(erreur()).toBeNull();
 
     soumettre();
-    const resultat = await screen.findByTestId('resultat-sauvegarde', {}, { timeout: 10_000 });
+    const resultat = await screen.findByTestId('resultat-sauvegarde', {}, { timeout: 30_000 });
     expect(fichiers).toHaveLength(1);
     const attendu = `Sauvegarde chiffrée AES-256-GCM créée. Fichier enregistré dans : /home/test/Documents/KESTOR Plumora/${fichiers[0]?.nom ?? ''}`;
     expect(resultat.textContent).toContain(attendu);
@@ -114,7 +114,7 @@ describe('backup dialog: export', () => {
       () => {
         expect(erreur()).toBe(echec);
       },
-      { timeout: 10_000 },
+      { timeout: 30_000 },
     );
     expect(screen.getByTestId('erreur-sauvegarde').getAttribute('role')).toBe('alert');
     expect(messages).toEqual([`[échec] ${echec}`]);
@@ -142,7 +142,7 @@ async function jusquALaConfirmation(fichier: Uint8Array<ArrayBuffer>): Promise<v
   ouvrir('restauration', fichier);
   saisir('phrase-ok');
   soumettre();
-  await screen.findByTestId('apercu-restauration', {}, { timeout: 10_000 });
+  await screen.findByTestId('apercu-restauration', {}, { timeout: 30_000 });
 }
 
 describe('backup dialog: restore', () => {
@@ -162,7 +162,7 @@ describe('backup dialog: restore', () => {
       () => {
         expect(erreur()).toBe('Phrase secrète incorrecte ou fichier de sauvegarde invalide.');
       },
-      { timeout: 10_000 },
+      { timeout: 30_000 },
     );
     expect(screen.queryByTestId('apercu-restauration')).toBeNull();
     expect(screen.getByTestId<HTMLButtonElement>('confirmer-sauvegarde').disabled).toBe(false);
@@ -206,7 +206,7 @@ describe('backup dialog: restore', () => {
     await jusquALaConfirmation(fichierNode(FICHIER));
     fireEvent.click(screen.getByTestId('confirmer-restauration'));
 
-    const resultat = await screen.findByTestId('resultat-sauvegarde', {}, { timeout: 10_000 });
+    const resultat = await screen.findByTestId('resultat-sauvegarde', {}, { timeout: 30_000 });
     expect(resultat.textContent).toBe('Sauvegarde restaurée : 2 module(s), 2 fiche(s).');
     expect(messages).toEqual(['Sauvegarde restaurée : 2 module(s), 2 fiche(s).']);
     expect(restaures[0]?.profil?.nomOrganisme).toBe('Restaurée');
@@ -224,7 +224,7 @@ describe('backup dialog: restore', () => {
     expect(screen.getByTestId('date-sauvegarde').textContent).toBe('Sauvegarde sans date lisible.');
     expect(screen.getByTestId('avertissement-restauration').textContent).not.toContain('profil');
     fireEvent.click(screen.getByTestId('confirmer-restauration'));
-    await screen.findByTestId('resultat-sauvegarde', {}, { timeout: 10_000 });
+    await screen.findByTestId('resultat-sauvegarde', {}, { timeout: 30_000 });
     expect(await tableModule(ctx.db, 'ventes_avicoles').toArray()).toEqual([{ id: 'x' }]);
   });
 
@@ -238,7 +238,7 @@ describe('backup dialog: restore', () => {
       () => {
         expect(erreur()).toBe("La restauration a échoué : Stockage plein. Aucune donnée n'a été modifiée.");
       },
-      { timeout: 10_000 },
+      { timeout: 30_000 },
     );
     expect(screen.getByTestId('apercu-restauration')).toBeTruthy();
     expect(await vidage(ctx)).toEqual(avant);

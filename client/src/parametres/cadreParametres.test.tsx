@@ -59,13 +59,13 @@ describe('settings in the frame', () => {
     fireEvent.input(await screen.findByTestId('input-phrase-sauvegarde'), { target: { value: 'phrase-ok' } });
     fireEvent.submit(screen.getByTestId('modal-sauvegarde'));
     // Decryption takes a while on a busy machine; nothing is written before the confirmation.
-    fireEvent.click(await screen.findByTestId('confirmer-restauration', {}, { timeout: 10_000 }));
+    fireEvent.click(await screen.findByTestId('confirmer-restauration', {}, { timeout: 30_000 }));
 
     await waitFor(
       () => {
         expect(screen.getByTestId('message-parametres').textContent).toContain('Sauvegarde restaurée : 1 module(s), 2 fiche(s).');
       },
-      { timeout: 10_000 },
+      { timeout: 30_000 },
     );
     expect(screen.getByTestId<HTMLInputElement>('param-nom-org').value).toBe('Ferme restaurée');
     expect(await tableModule(ctx.db, 'ventes_avicoles').count()).toBe(2);

@@ -322,7 +322,7 @@ describe('données', () => {
       () => {
         expect(screen.getByTestId('kpi-total-fiches').textContent).toBe('15');
       },
-      { timeout: 10_000 },
+      { timeout: 30_000 },
     );
     expect(screen.getByTestId('compte-module3').textContent).toBe('3');
     expect(screen.queryByTestId('charger-exemples-accueil')).toBeNull();

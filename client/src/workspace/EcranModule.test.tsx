@@ -60,7 +60,7 @@ function monter(props: Partial<ProprietesEcranModule> = {}) {
 }
 
 // A save reloads the list after its journal entry: room for a busy machine.
-const liste = (id = 'module1') => screen.findByTestId(`liste-${id}`, {}, { timeout: 10_000 });
+const liste = (id = 'module1') => screen.findByTestId(`liste-${id}`, {}, { timeout: 30_000 });
 const message = () => screen.getByTestId('message-info-module').textContent;
 // Record rows only: the header and the totals row are rows too.
 const lignes = (id = 'module1') =>

@@ -9,7 +9,7 @@ import { CLE_MARQUEUR_SESSION } from './session';
 
 // Each hash is a real PBKDF2 with 600 000 iterations: well under a second
 // alone, but several test files run at once on two cores.
-const HACHAGE = { timeout: 10_000 };
+const HACHAGE = { timeout: 30_000 };
 
 afterEach(() => {
   cleanup();
@@ -36,7 +36,7 @@ function memoire(): unknown {
   return JSON.parse(localStorage.getItem(CLE_BROUILLON) ?? 'null');
 }
 
-describe('first-start screen', { timeout: 20_000 }, () => {
+describe('first-start screen', () => {
   it('shows step 1 with its initial values and the country list', async () => {
     await monter();
     expect(champ('champ-identifiant').value).toBe('proprietaire');

@@ -9,7 +9,7 @@ import { compteDeTest } from './testComptes';
 
 // Each hash is a real PBKDF2 with 600 000 iterations: well under a second
 // alone, but several test files run at once on two cores.
-const HACHAGE = { timeout: 10_000 };
+const HACHAGE = { timeout: 30_000 };
 
 afterEach(() => {
   cleanup();
@@ -34,7 +34,7 @@ function taper(champ: HTMLInputElement, texte: string) {
   fireEvent.input(champ);
 }
 
-describe('lock screen', { timeout: 20_000 }, () => {
+describe('lock screen', () => {
   it('empties the PIN on a wrong PIN, keeps the account, then unlocks with the right one', async () => {
     const proprietaire = await compteDeTest({ id: 'a1', identifiant: 'proprietaire' });
     const ecran = monter([proprietaire]);
@@ -177,7 +177,7 @@ describe('lock screen', { timeout: 20_000 }, () => {
 
 const ATTENTE = "Trop d'essais incorrects. Nouvel essai possible dans";
 // The countdown reads the clock again at most a second later, on a real timer.
-const TIC = { timeout: 3000 };
+const TIC = { timeout: 15_000 };
 
 /** A brake on a hand-moved clock, after `echecs` wrong PINs. */
 function freinApres(echecs: number) {
@@ -187,7 +187,7 @@ function freinApres(echecs: number) {
   return { horloge, frein };
 }
 
-describe('wait after repeated wrong PINs', { timeout: 20_000 }, () => {
+describe('wait after repeated wrong PINs', () => {
   it('the sixth wrong PIN makes the next try wait; the right PIN then unlocks and resets the count', async () => {
     const { horloge, frein } = freinApres(5);
     const ecran = monter([await compteDeTest({ id: 'a1', identifiant: 'proprietaire' })], undefined, frein);

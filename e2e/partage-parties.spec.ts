@@ -3,7 +3,7 @@
 // LAN server shows every record to a collaborator, and a change goes out the
 // same way.
 import { test, expect, type Page, type Request } from '@playwright/test';
-import { randomBytes } from 'node:crypto';
+import { randomUUID } from 'node:crypto';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHarness, type Harness } from './support/harness';
@@ -99,7 +99,7 @@ test('a snapshot of several megabytes reaches the LAN server in parts, at the st
   const mutation = await api(
     base,
     '/api/wifi/mutate',
-    { op_uuid: randomBytes(16).toString('hex'), type: 'upsert', table: 'ventes_avicoles', record: { id: 'vente-lan', nom_client: 'Client du marché LAN', quantite: 3 } },
+    { op_uuid: randomUUID(), type: 'upsert', table: 'ventes_avicoles', record: { id: 'vente-lan', nom_client: 'Client du marché LAN', quantite: 3 } },
     jeton,
   );
   expect(mutation.status).toBe(200);

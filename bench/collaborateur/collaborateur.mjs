@@ -13,7 +13,7 @@
 //   node bench/collaborateur/collaborateur.mjs [SIGN-INS] [RECORDS] [IDLE-SECONDS] [CHANGES]
 // Uses KESTOR_BUILD_DIR (default build-test) for the harness, without building.
 import { chromium } from '@playwright/test';
-import { pbkdf2Sync, randomBytes } from 'node:crypto';
+import { pbkdf2Sync, randomBytes, randomUUID } from 'node:crypto';
 import { chromiumArgs, demarrerHarness, machine, median } from '../support.mjs';
 
 const connexions = Number(process.argv[2] ?? 3);
@@ -228,13 +228,11 @@ try {
   await page.getByTestId('btn-connexion-collaborateur-wifi').click();
   await page.waitForFunction(() => window.__mesures.fin !== undefined, null, { timeout: 180_000 });
   const jeton = await page.evaluate(() => sessionStorage.getItem('kestor-wifi-secondary-token'));
-  let op = 0;
   const muter = async (record) => {
-    op += 1;
     const r = await fetch(`http://127.0.0.1:${port}/api/wifi/mutate`, {
       method: 'POST',
       headers: { 'content-type': 'application/json', authorization: `Bearer ${jeton}` },
-      body: JSON.stringify({ op_uuid: `bench-${process.pid}-${op}`, type: 'upsert', table: 'ventes_avicoles', record, cree_le: new Date().toISOString() }),
+      body: JSON.stringify({ op_uuid: randomUUID(), type: 'upsert', table: 'ventes_avicoles', record, cree_le: new Date().toISOString() }),
     });
     const corps = await r.json();
     if (!corps.ok) throw new Error(`mutate: ${r.status} ${JSON.stringify(corps)}`);

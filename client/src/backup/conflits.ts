@@ -6,6 +6,7 @@
  */
 import { moduleParTable, type EnregistrementModule } from '../records/catalogue';
 import { texteInstant, type Contexte } from '../records/contexte';
+import { dateEtHeure } from '../records/dates';
 import { tableModule, verifierTable } from '../records/db';
 import { estFormation, majIdsFormation, sans } from '../records/idsFormation';
 import { ecrireEntreeJournal } from '../records/journal';
@@ -71,16 +72,12 @@ export async function nomsComptes(ctx: Contexte): Promise<Map<string, string>> {
   return noms;
 }
 
-function deux(n: number): string {
-  return String(n).padStart(2, '0');
-}
-
 /** "supprimée sur l'autre appareil le JJ/MM/AAAA à HH:MM, par {auteur}" in local time. */
 export function texteSuppression(s: SuppressionDistante): string {
   const d = new Date(typeof s.deleted_at === 'string' ? s.deleted_at : Number.NaN);
   const quand = Number.isNaN(d.getTime())
     ? 'à une date inconnue'
-    : `le ${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()} à ${deux(d.getHours())}:${deux(d.getMinutes())}`;
+    : `le ${dateEtHeure(d)}`;
   return `supprimée sur l'autre appareil ${quand}, par ${s.auteur}`;
 }
 

@@ -3,7 +3,7 @@
  * one. The moment is kept per device in localStorage: it says where the
  * farm's data were last copied from, not who copied them.
  */
-import { aujourdhui } from '../records/dates';
+import { dateEtHeure } from '../records/dates';
 import { ecrireStockage, lireStockage } from '../shell/stockage';
 
 export const CLE_DERNIERE_SAUVEGARDE = 'kestor-derniere-sauvegarde';
@@ -36,9 +36,7 @@ export function noterSauvegarde(instant: string): void {
 export function dateHeureAffichee(instant: unknown): string | null {
   const ms = typeof instant === 'string' ? instantValide(instant) : null;
   if (ms === null) return null;
-  const d = new Date(ms);
-  const heure = `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
-  return `${aujourdhui(d)} à ${heure}`;
+  return dateEtHeure(new Date(ms));
 }
 
 export function texteDerniereSauvegarde(derniere: string | null): string {

@@ -20,6 +20,11 @@ export function aujourdhui(maintenant: Date = new Date()): string {
   return `${deux(maintenant.getDate())}/${deux(maintenant.getMonth() + 1)}/${String(maintenant.getFullYear()).padStart(4, '0')}`;
 }
 
+/** A local date and clock time: "14/12/2026 à 09:05". */
+export function dateEtHeure(d: Date): string {
+  return `${aujourdhui(d)} à ${deux(d.getHours())}:${deux(d.getMinutes())}`;
+}
+
 const FORMAT_STRICT = /^([0-9]{2})\/([0-9]{2})\/([0-9]{4})$/;
 const DEBUT_ISO = /^([0-9]{4})-([0-9]{2})-([0-9]{2})/;
 

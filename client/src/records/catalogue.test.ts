@@ -6,7 +6,7 @@ import {
   TABLES_MODULES,
   avecCalcules,
   champStatut,
-  codeAuto,
+  codeLibre,
   moduleParId,
   moduleParTable,
   nombre,
@@ -128,7 +128,7 @@ describe('automatic values', () => {
   });
 
   it('pads a clock shorter than four digits', () => {
-    expect(codeAuto('X-', new Date(42))).toBe('X-0042');
+    expect(codeLibre('X-', new Date(42))).toBe('X-0042');
   });
 
   it('fills a new sale with a code, today, first options and computed zeros', () => {

@@ -146,11 +146,6 @@ const stockBas = statutParmi('Stock bas à racheter', 'Rupture');
 // ---------------------------------------------------------------------------
 // Automatic defaults
 
-/** Record code: prefix + last four digits of the millisecond clock. */
-export function codeAuto(prefixe: string, maintenant: Date = new Date()): string {
-  return prefixe + String(maintenant.getTime()).padStart(4, '0').slice(-4);
-}
-
 /** Codes are compared as a person reads them: spaces around and letter case do not matter. */
 export function cleCode(code: string): string {
   return code.trim().toLowerCase();

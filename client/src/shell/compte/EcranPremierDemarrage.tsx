@@ -156,34 +156,15 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
                 onInput={changerChamp('identifiant')}
               />
               <ChampGrille key="pd-pin" id="pd-pin" libelle="Code PIN personnel (6 chiffres) *">
-                <input
-                  id="pd-pin"
-                  data-testid="champ-pin"
-                  type="password"
-                  inputMode="numeric"
-                  pattern="[0-9]*"
-                  autocomplete="new-password"
-                  maxLength={LONGUEUR_PIN}
-                  value={pin}
-                  onInput={(e) => {
-                    setPin(saisirPin(e.currentTarget));
-                  }}
-                />
+                <SaisiePin id="pd-pin" testId="champ-pin" valeur={pin} onPin={setPin} />
               </ChampGrille>
               <ChampGrille key="pd-pin-confirmation" id="pd-pin-confirmation" libelle="Confirmer le code PIN *">
-                <input
+                <SaisiePin
                   id="pd-pin-confirmation"
-                  data-testid="champ-pin-confirmation"
-                  type="password"
-                  inputMode="numeric"
-                  pattern="[0-9]*"
-                  autocomplete="new-password"
-                  maxLength={LONGUEUR_PIN}
-                  value={confirmation}
-                  onInput={(e) => {
-                    setConfirmation(saisirPin(e.currentTarget));
-                  }}
-                  {...enErreur('confirmation')}
+                  testId="champ-pin-confirmation"
+                  valeur={confirmation}
+                  onPin={setConfirmation}
+                  erreur={enErreur('confirmation')}
                 />
                 {erreurSous('confirmation')}
               </ChampGrille>
@@ -275,5 +256,34 @@ export function EcranPremierDemarrage({ ctx, onTermine }: ProprietesPremierDemar
         </form>
       </section>
     </main>
+  );
+}
+
+interface ProprietesSaisiePin {
+  id: string;
+  testId: string;
+  valeur: string;
+  onPin: (pin: string) => void;
+  /** The attributes that tie the field to the error shown under it, when it is about this field. */
+  erreur?: Record<string, unknown>;
+}
+
+/** A new PIN, typed as digits only. */
+function SaisiePin({ id, testId, valeur, onPin, erreur = {} }: ProprietesSaisiePin) {
+  return (
+    <input
+      id={id}
+      data-testid={testId}
+      type="password"
+      inputMode="numeric"
+      pattern="[0-9]*"
+      autocomplete="new-password"
+      maxLength={LONGUEUR_PIN}
+      value={valeur}
+      onInput={(e) => {
+        onPin(saisirPin(e.currentTarget));
+      }}
+      {...erreur}
+    />
   );
 }
